@@ -1,0 +1,4 @@
+#include "app/program.h"
+#include "ui/platform.h"
+
+int main(int argc, char** argv) { return ui::RunProgram(argc, argv, ProgramMain); }

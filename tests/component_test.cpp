@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/sim/sim_desktop.h"
+#include "ui/application.h"
+#include "ui/errors.h"
+#include "ui/platform.h"
+#include "ui/timer.h"
+#include "ui/track_bar.h"
+
+namespace {
+
+class Components : public ::testing::Test {
+ protected:
+  ui::TTimer& NewTimer() { return owner.InsertComponent(std::make_unique<ui::TTimer>(&owner)); }
+
+  sim::SimDesktop desktop;
+  ui::PlatformScope platform{desktop};
+  ui::TComponent owner{nullptr};
+  int ticks = 0;
+  ui::TNotifyEvent countTicks = [this](ui::TObject*) { ++ticks; };
+};
+
+TEST_F(Components, TimerRunsOnlyWhenEnabledWithAHandlerAndAPeriod) {
+  ui::TTimer& timer = NewTimer();
+  EXPECT_EQ(timer.Interval(), 1000U);
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_FALSE(timer.Running()) << "no handler yet";
+  EXPECT_EQ(desktop.TimerCount(), 0U);
+
+  timer.SetOnTimer(countTicks);
+  EXPECT_TRUE(timer.Running());
+  desktop.Advance(1000);
+  EXPECT_EQ(ticks, 1);
+
+  timer.SetEnabled(false);
+  desktop.Advance(5000);
+  EXPECT_EQ(ticks, 1);
+
+  timer.SetEnabled(true);
+  timer.SetInterval(0);
+  EXPECT_FALSE(timer.Running()) << "a period of 0 stops the timer";
+  desktop.Advance(5000);
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(Components, OnlyAChangedIntervalRestartsTheTimerFromNow) {
+  ui::TTimer& timer = NewTimer();
+  timer.SetOnTimer(countTicks);
+  desktop.Advance(400);
+  timer.SetInterval(1000);  // unchanged: the running period goes on
+  EXPECT_EQ(desktop.OnlyTimer().starts, 1);
+  desktop.Advance(600);
+  EXPECT_EQ(ticks, 1);
+
+  desktop.Advance(200);    // 1200
+  timer.SetInterval(500);  // restarts: next at 1700, not at 1500 or 2000
+  EXPECT_EQ(desktop.OnlyTimer().starts, 2);
+  desktop.Advance(499);
+  EXPECT_EQ(ticks, 1);
+  desktop.Advance(1);
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(Components, ARefusedTimerRaisesOutOfResourcesAndStaysStopped) {
+  ui::TTimer& timer = NewTimer();
+  timer.SetOnTimer(countTicks);
+  desktop.RefuseNextTimerStart();
+  try {
+    timer.SetInterval(250);
+    FAIL() << "expected EOutOfResources";
+  } catch (const ui::EOutOfResources& error) {
+    EXPECT_STREQ(error.what(), "Not enough timers available");
+  }
+  EXPECT_FALSE(timer.Running());
+  EXPECT_EQ(timer.Interval(), 250U);
+  desktop.Advance(10'000);
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(Components, AnErrorInAHandlerIsShownAndTheTimerGoesOn) {
+  ui::TTimer& timer = NewTimer();
+  timer.SetOnTimer([this, &timer](ui::TObject* sender) {
+    EXPECT_EQ(sender, &timer);
+    ++ticks;
+    throw std::runtime_error("handler failed");
+  });
+  desktop.Advance(3000);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(desktop.Errors(), (std::vector<std::string>(3, "handler failed")));
+}
+
+TEST_F(Components, FreeingATimerStopsIt) {
+  {
+    ui::TComponent form(nullptr);
+    auto& timer = form.InsertComponent(std::make_unique<ui::TTimer>(&form));
+    timer.SetOnTimer(countTicks);
+    EXPECT_EQ(desktop.LiveTimerCount(), 1U);
+  }
+  EXPECT_EQ(desktop.LiveTimerCount(), 0U);
+  desktop.Advance(5000);
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(Components, OwnerFreesItsComponentsLastCreatedFirst) {
+  std::vector<std::string> freed;
+  struct Tracked : ui::TComponent {
+    Tracked(ui::TComponent* owner, std::string name, std::vector<std::string>& log)
+        : ui::TComponent(owner), log_(log) {
+      SetName(std::move(name));
+    }
+    ~Tracked() override { log_.push_back(Name()); }
+    std::vector<std::string>& log_;
+  };
+  {
+    ui::TComponent root(nullptr);
+    for (const char* name : {"a", "b", "c"}) {
+      root.InsertComponent(std::make_unique<Tracked>(&root, name, freed));
+    }
+    EXPECT_EQ(root.FindComponent("b")->Name(), "b");
+    EXPECT_EQ(root.FindComponent("z"), nullptr);
+  }
+  EXPECT_EQ(freed, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST_F(Components, AComponentCanOnlyJoinItsOwnOwner) {
+  ui::TComponent other(nullptr);
+  EXPECT_THROW(owner.InsertComponent(std::make_unique<ui::TTimer>(&other)), std::logic_error);
+}
+
+TEST_F(Components, TrackBarRangeKeepsThePositionInside) {
+  auto& bar = owner.InsertComponent(std::make_unique<ui::TTrackBar>(&owner));
+  bar.SetMax(1000);
+  bar.SetPosition(700);
+  bar.SetMax(500);
+  EXPECT_EQ(bar.Position(), 500);
+  bar.SetMin(600);
+  EXPECT_EQ(bar.Max(), 600) << "a minimum above the maximum lifts the maximum";
+  EXPECT_EQ(bar.Position(), 600);
+  EXPECT_THROW(bar.SetPageSize(0), std::invalid_argument);
+}
+
+TEST(Platform, ComponentsNeedAStartedPlatform) {
+  ui::TComponent owner(nullptr);
+  auto& timer = owner.InsertComponent(std::make_unique<ui::TTimer>(&owner));
+  EXPECT_THROW(timer.SetOnTimer([](ui::TObject*) {}), std::logic_error);
+}
+
+}  // namespace
