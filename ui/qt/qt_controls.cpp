@@ -1,0 +1,132 @@
+#include "ui/qt/qt_controls.h"
+
+#include <QPainter>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "ui/qt/qt_convert.h"
+
+namespace ui::qt {
+
+namespace {
+void Place(QWidget* widget, const std::string& name, const Bounds& bounds) {
+  widget->setObjectName(QString::fromStdString(name));
+  widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+}  // namespace
+
+ShapeWidget::ShapeWidget(QWidget* parent, const ShapeSpec& spec) : QWidget(parent), spec_(spec) {
+  // Not filled: around the figure the form shows through.
+  Place(this, spec.name, spec.bounds);
+}
+
+void ShapeWidget::SetBrushColor(TColor color) {
+  if (color == spec_.brushColor) return;
+  spec_.brushColor = color;
+  update();  // coalesced by the toolkit into the next paint
+}
+
+void ShapeWidget::SetPen(TColor color, int width) {
+  spec_.penColor = color;
+  spec_.penWidth = width;
+  update();
+}
+
+void ShapeWidget::paintEvent(QPaintEvent* /*event*/) {
+  // The figure's box: inset by half the pen so the outline stays inside the
+  // bounds; square kinds use the largest centred square.
+  const int pen = spec_.penWidth;
+  int x = pen / 2;
+  int y = x;
+  int w = width() - pen + 1;
+  int h = height() - pen + 1;
+  const bool square = spec_.kind == ShapeKind::Square || spec_.kind == ShapeKind::RoundSquare ||
+                      spec_.kind == ShapeKind::Circle;
+  if (square) {
+    const int side = std::min(w, h);
+    x += (w - side) / 2;
+    y += (h - side) / 2;
+    w = h = side;
+  }
+
+  QPainter painter(this);
+  if (pen > 0) {
+    QPen outline(ToQColor(spec_.penColor));
+    outline.setWidth(pen);
+    outline.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(outline);
+  } else {
+    painter.setPen(Qt::NoPen);
+  }
+  painter.setBrush(ToQColor(spec_.brushColor));
+  // The box is exclusive of its right and bottom edge: the outline's centre
+  // line runs through the middle of the edge pixels.
+  const QRectF box(x + 0.5, y + 0.5, w - 1, h - 1);
+  const qreal corner = std::min(w, h) / 4.0;
+  switch (spec_.kind) {
+    case ShapeKind::Rectangle:
+    case ShapeKind::Square:
+      painter.drawRect(box);
+      break;
+    case ShapeKind::RoundRect:
+    case ShapeKind::RoundSquare:
+      painter.drawRoundedRect(box, corner, corner);
+      break;
+    case ShapeKind::Ellipse:
+    case ShapeKind::Circle:
+      painter.drawEllipse(box);
+      break;
+  }
+}
+
+QtShapePeer::QtShapePeer(QWidget* parent, const ShapeSpec& spec)
+    : widget_(new ShapeWidget(parent, spec)) {}
+
+QtShapePeer::~QtShapePeer() { delete widget_; }
+
+QtTrackBarPeer::QtTrackBarPeer(QWidget* parent, const TrackBarSpec& spec,
+                               TrackBarListener& listener)
+    : slider_(new QSlider(Qt::Horizontal, parent)) {
+  Place(slider_, spec.name, spec.bounds);
+  slider_->setRange(spec.min, spec.max);
+  slider_->setValue(spec.position);
+  slider_->setSingleStep(spec.lineSize);
+  slider_->setPageStep(spec.pageSize);
+  slider_->setTickPosition(QSlider::TicksBelow);
+  slider_->setTickInterval(spec.frequency);
+  slider_->setFocusPolicy(Qt::StrongFocus);
+  QObject::connect(slider_, &QSlider::valueChanged, slider_,
+                   [&listener](int value) { listener.UserMoved(value); });
+}
+
+QtTrackBarPeer::~QtTrackBarPeer() { delete slider_; }
+
+// Changes made by the program are not reported back as the user's.
+void QtTrackBarPeer::SetRange(int min, int max) {
+  const QSignalBlocker quiet(slider_);
+  slider_->setRange(min, max);
+}
+
+void QtTrackBarPeer::SetPosition(int position) {
+  const QSignalBlocker quiet(slider_);
+  slider_->setValue(position);
+}
+
+QtStaticTextPeer::QtStaticTextPeer(QWidget* parent, const StaticTextSpec& spec)
+    : label_(new QLabel(QString::fromStdString(spec.caption), parent)) {
+  Place(label_, spec.name, spec.bounds);
+  label_->setFont(ToQFont(spec.font));
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(spec.font.color));
+  label_->setPalette(palette);
+  label_->setTextFormat(Qt::PlainText);
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QtStaticTextPeer::~QtStaticTextPeer() { delete label_; }
+
+void QtStaticTextPeer::SetCaption(const std::string& caption) {
+  label_->setText(QString::fromStdString(caption));
+}
+
+}  // namespace ui::qt

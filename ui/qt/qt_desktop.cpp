@@ -1,0 +1,45 @@
+#include "ui/qt/qt_desktop.h"
+
+#include <QMessageBox>
+#include <QPalette>
+#include <stdexcept>
+
+#include "ui/qt/qt_convert.h"
+#include "ui/qt/qt_timer.h"
+#include "ui/qt/qt_window.h"
+
+namespace ui::qt {
+
+QtDesktop::QtDesktop(QApplication& application) : application_(application) {
+  // The form decides when the program ends, not the toolkit.
+  application_.setQuitOnLastWindowClosed(false);
+}
+
+std::unique_ptr<WindowPeer> QtDesktop::CreateWindow(const WindowSpec& spec,
+                                                    WindowListener& listener) {
+  return std::make_unique<QtWindowPeer>(spec, listener);
+}
+
+std::unique_ptr<TimerPeer> QtDesktop::CreateTimer(TimerListener& listener) {
+  return std::make_unique<QtTimerPeer>(listener);
+}
+
+TColor QtDesktop::SystemColor(int index) const {
+  const QPalette palette = QApplication::palette();
+  if (index == SystemColorIndex(clBtnFace)) return FromQColor(palette.color(QPalette::Button));
+  if (index == SystemColorIndex(clWindowText)) {
+    return FromQColor(palette.color(QPalette::WindowText));
+  }
+  throw std::invalid_argument("no system colour " + std::to_string(index));
+}
+
+void QtDesktop::RunLoop() { QApplication::exec(); }
+
+void QtDesktop::QuitLoop() { QApplication::quit(); }
+
+void QtDesktop::ShowError(const std::string& message) {
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                        QString::fromStdString(message));
+}
+
+}  // namespace ui::qt
