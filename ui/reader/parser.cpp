@@ -74,7 +74,8 @@ class Parser {
     property.name = tokens_.Next().text;
     while (IsSymbol(tokens_.Peek(), '.')) {
       tokens_.Next();
-      property.name += "." + ExpectIdentifier("a property name after '.'").text;
+      property.name += '.';
+      property.name += ExpectIdentifier("a property name after '.'").text;
     }
     ExpectSymbol('=');
     property.value = ParseValue();

@@ -1,0 +1,202 @@
+// The real program in a real window on an X server, driven as a person and
+// the window manager would: title, place and size, the beat read from the
+// screen, the slider moved with a key, resizing, minimising and closing.
+// Timing is checked loosely: this machine is shared and noisy.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/x_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> programCommand;
+
+enum class Lamp { Black, Red, Green, Other };
+
+Lamp Classify(const e2e::Rgb& c) {
+  if (c == e2e::Rgb{0, 0, 0}) return Lamp::Black;
+  if (c == e2e::Rgb{255, 0, 0}) return Lamp::Red;
+  if (c == e2e::Rgb{0, 128, 0}) return Lamp::Green;
+  return Lamp::Other;
+}
+
+struct Lamps {
+  Lamp left = Lamp::Other;
+  Lamp right = Lamp::Other;
+  friend bool operator==(const Lamps&, const Lamps&) = default;
+};
+
+std::string Describe(const Lamps& lamps) {
+  const char* names[] = {"black", "red", "green", "other"};
+  return std::string(names[static_cast<int>(lamps.left)]) + "/" +
+         names[static_cast<int>(lamps.right)];
+}
+
+struct Change {
+  Clock::time_point at;
+  Lamps lamps;
+};
+
+constexpr Lamps kLeftLit{Lamp::Red, Lamp::Black};
+constexpr Lamps kRightLit{Lamp::Black, Lamp::Green};
+
+class RealWindow : public ::testing::Test {
+ protected:
+  Lamps Sample() {
+    // The lamps' centres in the client area.
+    const auto [left, right] = x.Pixels(window, 16 + 32, 16 + 32, 120 + 32, 16 + 32);
+    return {Classify(left), Classify(right)};
+  }
+
+  // Every change of the lamps seen in `duration`, the state at the start first.
+  std::vector<Change> Watch(std::chrono::milliseconds duration) {
+    std::vector<Change> changes;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      const Lamps now = Sample();
+      if (changes.empty() || !(changes.back().lamps == now)) changes.push_back({Clock::now(), now});
+      std::this_thread::sleep_for(2ms);
+    }
+    return changes;
+  }
+
+  // Checks that the lamps alternate left red, right green, one lit at a time,
+  // and returns the gaps between the ticks seen, in milliseconds.
+  std::vector<double> Beats(const std::vector<Change>& changes) {
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+      const Lamps& was = changes[i - 1].lamps;
+      const Lamps& is = changes[i].lamps;
+      EXPECT_TRUE(is == kLeftLit || is == kRightLit) << "lamps showed " << Describe(is);
+      if (was == kLeftLit || was == kRightLit) {
+        EXPECT_FALSE(is == was);
+        gaps.push_back(
+            std::chrono::duration<double, std::milli>(changes[i].at - changes[i - 1].at).count());
+      }
+    }
+    return gaps;
+  }
+
+  static double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+  }
+
+  e2e::XDisplay x;
+  Window window = 0;
+};
+
+TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
+  ASSERT_FALSE(programCommand.empty()) << "give the program to run after the test's options";
+  e2e::ChildProcess program(programCommand);
+
+  window = x.WaitForWindow("super :)", 20s);
+  ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; stderr:\n" << program.Stderr();
+  const auto shown = Clock::now();
+
+  {
+    SCOPED_TRACE("placement and size");
+    const e2e::Rect client = x.ClientRect(window);
+    const e2e::Rect frame = x.FrameExtents(window);
+    EXPECT_EQ(client.width, 198);
+    EXPECT_EQ(client.height, 136);
+    EXPECT_EQ(client.x - frame.x, 192) << "frame's left edge";
+    EXPECT_EQ(client.y - frame.y, 124) << "frame's top edge";
+  }
+
+  {
+    SCOPED_TRACE("both lamps black until the first tick, then alternating at about 301 ms");
+    std::vector<Change> changes = Watch(4000ms);
+    // Drop what was seen before the window's first paint.
+    while (!changes.empty() && changes.front().lamps.left == Lamp::Other) {
+      changes.erase(changes.begin());
+    }
+    ASSERT_GE(changes.size(), 2U);
+    EXPECT_EQ(changes[0].lamps, (Lamps{Lamp::Black, Lamp::Black}))
+        << "first seen: " << Describe(changes[0].lamps);
+    EXPECT_EQ(changes[1].lamps, kLeftLit) << "the first tick lights the left lamp";
+    const double firstTick =
+        std::chrono::duration<double, std::milli>(changes[1].at - shown).count();
+    EXPECT_GT(firstTick, 300);
+    EXPECT_LT(firstTick, 1800);
+    const std::vector<double> gaps = Beats(changes);
+    EXPECT_GE(gaps.size(), 6U);
+    EXPECT_NEAR(Median(gaps), 301, 80);
+  }
+
+  {
+    SCOPED_TRACE("the border cannot be dragged or asked to resize");
+    const e2e::Rect client = x.ClientRect(window);
+    const e2e::Rect frame = x.FrameExtents(window);
+    const int cornerX = client.x + client.width + frame.width - 1;
+    const int cornerY = client.y + client.height + frame.height - 1;
+    x.DragMouse(cornerX, cornerY, cornerX + 120, cornerY + 90);
+    x.RequestResize(window, 400, 300);
+    std::this_thread::sleep_for(500ms);
+    const e2e::Rect after = x.ClientRect(window);
+    EXPECT_EQ(after.width, 198);
+    EXPECT_EQ(after.height, 136);
+  }
+
+  {
+    SCOPED_TRACE("minimised and restored, the lamps still alternate");
+    x.Iconify(window);
+    const auto end = Clock::now() + 3s;
+    while (x.IsShown(window) && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(x.IsShown(window)) << "the window manager did not minimise the window";
+    std::this_thread::sleep_for(1000ms);
+    x.Restore(window);
+    ASSERT_NE(x.WaitForWindow("super :)", 5s), 0U);
+    std::this_thread::sleep_for(100ms);
+    const std::vector<double> gaps = Beats(Watch(2500ms));
+    EXPECT_GE(gaps.size(), 4U);
+    EXPECT_NEAR(Median(gaps), 301, 80);
+  }
+
+  {
+    SCOPED_TRACE("Home on the slider slows the beat to about one a second");
+    x.Activate(window);
+    x.PressKey("Home");
+    const std::vector<double> gaps = Beats(Watch(4500ms));
+    ASSERT_GE(gaps.size(), 3U);
+    // The running gap and the next one may still be short; the rest are not.
+    const auto slow = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 800; });
+    EXPECT_GE(slow, static_cast<long>(gaps.size()) - 2);
+    EXPECT_NEAR(gaps.back(), 1000, 200);
+  }
+
+  {
+    SCOPED_TRACE("the window manager's close request ends the program with 0");
+    x.RequestClose(window);
+    const auto exitCode = program.WaitForExit(10s);
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
+    EXPECT_EQ(*exitCode, 0) << program.Stderr();
+
+    // The toolkit's and emulator's own notices are harmless; anything else is ours.
+    const std::regex harmless(
+        R"(^(QStandardPaths: .*|qt\.[a-z.]+: .*|[0-9a-f]{4}:fixme:.*|wine: .*|\s*)$)");
+    std::istringstream lines(program.Stderr());
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(std::regex_match(line, harmless)) << "unexpected on stderr: " << line;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) programCommand.emplace_back(argv[i]);
+  return RUN_ALL_TESTS();
+}

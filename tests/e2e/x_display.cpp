@@ -1,0 +1,171 @@
+#include "tests/e2e/x_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+namespace {
+// A window that goes away between two calls is an ordinary event here, not
+// a reason for Xlib's default handler to end the test.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
+  if (!display_) throw std::runtime_error("cannot open the X display named by DISPLAY");
+  XSetErrorHandler(IgnoreErrors);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+    throw std::runtime_error("the X server has no XTEST extension");
+  }
+}
+
+XDisplay::~XDisplay() { XCloseDisplay(display_); }
+
+Window XDisplay::Find(Window root, const std::string& title) {
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, root, &rootReturn, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display_, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = Find(children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+Window XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    const Window window = Find(DefaultRootWindow(display_), title);
+    if (window && IsShown(window)) return window;
+    std::this_thread::sleep_for(20ms);
+  }
+  return 0;
+}
+
+bool XDisplay::IsShown(Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Rect XDisplay::ClientRect(Window window) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display_, window, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+Rect XDisplay::FrameExtents(Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  Rect extents;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data && items == 4) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    extents = {static_cast<int>(values[0]), static_cast<int>(values[2]),
+               static_cast<int>(values[1]), static_cast<int>(values[3])};
+  }
+  if (data) XFree(data);
+  return extents;  // x: left, y: top, width: right, height: bottom
+}
+
+std::pair<Rgb, Rgb> XDisplay::Pixels(Window window, int x1, int y1, int x2, int y2) {
+  const Rect client = ClientRect(window);
+  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(client.width),
+                            static_cast<unsigned>(client.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  const auto at = [image](int x, int y) {
+    const unsigned long pixel = XGetPixel(image, x, y);
+    return Rgb{static_cast<int>((pixel & image->red_mask) >> 16),
+               static_cast<int>((pixel & image->green_mask) >> 8),
+               static_cast<int>(pixel & image->blue_mask)};
+  };
+  std::pair<Rgb, Rgb> result{at(x1, y1), at(x2, y2)};
+  XDestroyImage(image);
+  return result;
+}
+
+void XDisplay::SendToRoot(Window window, const char* message, long d0, long d1, long d2, long d3,
+                          long d4) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, message, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = d0;
+  event.xclient.data.l[1] = d1;
+  event.xclient.data.l[2] = d2;
+  event.xclient.data.l[3] = d3;
+  event.xclient.data.l[4] = d4;
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display_);
+}
+
+void XDisplay::Activate(Window window) {
+  SendToRoot(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  std::this_thread::sleep_for(200ms);
+}
+
+void XDisplay::PressKey(const char* keysymName) {
+  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName));
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XFlush(display_);
+}
+
+void XDisplay::RequestResize(Window window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display_);
+}
+
+void XDisplay::DragMouse(int fromX, int fromY, int toX, int toY) {
+  XTestFakeMotionEvent(display_, -1, fromX, fromY, CurrentTime);
+  XFlush(display_);
+  std::this_thread::sleep_for(100ms);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XFlush(display_);
+  for (int step = 1; step <= 10; ++step) {
+    std::this_thread::sleep_for(20ms);
+    XTestFakeMotionEvent(display_, -1, fromX + (toX - fromX) * step / 10,
+                         fromY + (toY - fromY) * step / 10, CurrentTime);
+    XFlush(display_);
+  }
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XFlush(display_);
+}
+
+void XDisplay::Iconify(Window window) {
+  XIconifyWindow(display_, window, DefaultScreen(display_));
+  XFlush(display_);
+}
+
+void XDisplay::Restore(Window window) {
+  XMapRaised(display_, window);
+  XFlush(display_);
+  Activate(window);
+}
+
+void XDisplay::RequestClose(Window window) {
+  SendToRoot(window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+}
+
+}  // namespace e2e

@@ -1,0 +1,56 @@
+#pragma once
+
+// A client of the test's X server that looks at and drives other programs'
+// windows as a person and a window manager would.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <string>
+
+namespace e2e {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XDisplay {
+ public:
+  XDisplay();  // the display named by DISPLAY
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  // The client window titled `title`, or 0 when none appears in time.
+  Window WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+  bool IsShown(Window window);
+  // Client area on the screen.
+  Rect ClientRect(Window window);
+  // Left, right, top and bottom widths of the frame the window manager added.
+  Rect FrameExtents(Window window);
+  // The colours at two points of the client area, read from one image.
+  std::pair<Rgb, Rgb> Pixels(Window window, int x1, int y1, int x2, int y2);
+
+  void Activate(Window window);
+  void PressKey(const char* keysymName);
+  void RequestResize(Window window, int width, int height);
+  void DragMouse(int fromX, int fromY, int toX, int toY);
+  void Iconify(Window window);
+  void Restore(Window window);
+  // The window manager's close request (what its close button does).
+  void RequestClose(Window window);
+
+ private:
+  Window Find(Window root, const std::string& title);
+  void SendToRoot(Window window, const char* message, long d0, long d1 = 0, long d2 = 0,
+                  long d3 = 0, long d4 = 0);
+
+  Display* display_;
+};
+
+}  // namespace e2e
