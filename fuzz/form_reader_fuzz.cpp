@@ -23,7 +23,7 @@ class NullTimer : public ui::TimerPeer {
 // A desktop that shows nothing: the reader only needs timers and colours.
 class NullDesktop : public ui::Desktop {
  public:
-  std::unique_ptr<ui::WindowPeer> CreateWindow(const ui::WindowSpec&,
+  std::unique_ptr<ui::WindowPeer> OpenWindow(const ui::WindowSpec&,
                                                ui::WindowListener&) override {
     return nullptr;
   }

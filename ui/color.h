@@ -29,7 +29,7 @@ constexpr int SystemColorIndex(TColor color) { return static_cast<int>(color & 0
 constexpr int RedOf(TColor color) { return static_cast<int>(color & 0xFF); }
 constexpr int GreenOf(TColor color) { return static_cast<int>((color >> 8) & 0xFF); }
 constexpr int BlueOf(TColor color) { return static_cast<int>((color >> 16) & 0xFF); }
-constexpr TColor RGB(int red, int green, int blue) {
+constexpr TColor MakeColor(int red, int green, int blue) {
   return static_cast<TColor>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
 

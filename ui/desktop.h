@@ -148,7 +148,7 @@ class WindowPeer {
 class Desktop {
  public:
   virtual ~Desktop() = default;
-  virtual std::unique_ptr<WindowPeer> CreateWindow(const WindowSpec& spec,
+  virtual std::unique_ptr<WindowPeer> OpenWindow(const WindowSpec& spec,
                                                    WindowListener& listener) = 0;
   virtual std::unique_ptr<TimerPeer> CreateTimer(TimerListener& listener) = 0;
   // Resolves a system colour (see IsSystemColor) to a real one.

@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> programCommand;
+// Pixels the frame may stand off 192, 124: a desktop that draws its own frame
+// inside the window manager's may place the client a little off.
+int placementTolerance = 0;
 
 enum class Lamp { Black, Red, Green, Other };
 
@@ -59,13 +62,24 @@ class RealWindow : public ::testing::Test {
     return {Classify(left), Classify(right)};
   }
 
-  // Every change of the lamps seen in `duration`, the state at the start first.
+  // Every change of the lamps seen in `duration`, the state at the start
+  // first. A state counts once two samples in a row show it: a desktop that
+  // paints each lamp on its own may show a mix for an instant, as a person
+  // would never notice.
   std::vector<Change> Watch(std::chrono::milliseconds duration) {
     std::vector<Change> changes;
     const auto end = Clock::now() + duration;
+    Lamps last;
+    Clock::time_point lastAt;
     while (Clock::now() < end) {
+      const auto at = Clock::now();
       const Lamps now = Sample();
-      if (changes.empty() || !(changes.back().lamps == now)) changes.push_back({Clock::now(), now});
+      if (now == last && (changes.empty() || !(changes.back().lamps == now))) {
+        changes.push_back({lastAt, now});
+      } else if (!(now == last)) {
+        last = now;
+        lastAt = at;
+      }
       std::this_thread::sleep_for(2ms);
     }
     return changes;
@@ -111,8 +125,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const e2e::Rect frame = x.FrameExtents(window);
     EXPECT_EQ(client.width, 198);
     EXPECT_EQ(client.height, 136);
-    EXPECT_EQ(client.x - frame.x, 192) << "frame's left edge";
-    EXPECT_EQ(client.y - frame.y, 124) << "frame's top edge";
+    EXPECT_NEAR(client.x - frame.x, 192, placementTolerance) << "frame's left edge";
+    EXPECT_NEAR(client.y - frame.y, 124, placementTolerance) << "frame's top edge";
   }
 
   {
@@ -197,6 +211,12 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i) programCommand.emplace_back(argv[i]);
+  int first = 1;
+  const std::string tolerance = "--placement-tolerance=";
+  if (argc > 1 && std::string(argv[1]).rfind(tolerance, 0) == 0) {
+    placementTolerance = std::stoi(std::string(argv[1]).substr(tolerance.size()));
+    first = 2;
+  }
+  for (int i = first; i < argc; ++i) programCommand.emplace_back(argv[i]);
   return RUN_ALL_TESTS();
 }

@@ -122,12 +122,23 @@ void XDisplay::SendToRoot(Window window, const char* message, long d0, long d1, 
 
 void XDisplay::Activate(Window window) {
   SendToRoot(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+  // Wait until the keyboard focus is in the window, as a person would.
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < end) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == window) break;
+    std::this_thread::sleep_for(20ms);
+  }
   std::this_thread::sleep_for(200ms);
 }
 
 void XDisplay::PressKey(const char* keysymName) {
   const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysymName));
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XFlush(display_);
+  std::this_thread::sleep_for(30ms);  // held briefly, as by a finger
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
   XFlush(display_);
 }

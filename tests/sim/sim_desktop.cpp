@@ -167,7 +167,7 @@ std::size_t SimDesktop::LiveTimerCount() const {
                     [](const auto& timer) { return timer->listener != nullptr; }));
 }
 
-std::unique_ptr<ui::WindowPeer> SimDesktop::CreateWindow(const ui::WindowSpec& spec,
+std::unique_ptr<ui::WindowPeer> SimDesktop::OpenWindow(const ui::WindowSpec& spec,
                                                          ui::WindowListener& listener) {
   if (window_ && window_->listener) throw std::logic_error("the simulated desktop has one window");
   window_ = std::make_unique<SimWindow>(SimWindow{spec, &listener, false});

@@ -85,7 +85,7 @@ class SimDesktop : public ui::Desktop {
   static constexpr ui::TColor kWindowText = 0x000000;
 
   // ui::Desktop
-  std::unique_ptr<ui::WindowPeer> CreateWindow(const ui::WindowSpec& spec,
+  std::unique_ptr<ui::WindowPeer> OpenWindow(const ui::WindowSpec& spec,
                                                ui::WindowListener& listener) override;
   std::unique_ptr<ui::TimerPeer> CreateTimer(ui::TimerListener& listener) override;
   ui::TColor SystemColor(int index) const override;

@@ -10,7 +10,7 @@ namespace ui::qt {
 inline QColor ToQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
 inline TColor FromQColor(const QColor& color) {
-  return RGB(color.red(), color.green(), color.blue());
+  return MakeColor(color.red(), color.green(), color.blue());
 }
 
 // A stored font: a negative height is the character height in pixels, a

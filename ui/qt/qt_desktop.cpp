@@ -15,7 +15,7 @@ QtDesktop::QtDesktop(QApplication& application) : application_(application) {
   application_.setQuitOnLastWindowClosed(false);
 }
 
-std::unique_ptr<WindowPeer> QtDesktop::CreateWindow(const WindowSpec& spec,
+std::unique_ptr<WindowPeer> QtDesktop::OpenWindow(const WindowSpec& spec,
                                                     WindowListener& listener) {
   return std::make_unique<QtWindowPeer>(spec, listener);
 }
