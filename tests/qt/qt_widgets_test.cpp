@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSlider>
 #include <QTest>
@@ -131,6 +132,33 @@ TEST_F(QtWindow, LampsShowTheirColourInsideABlackOutline) {
   check({{"Shape1", QColor(255, 0, 0)}, {"Shape2", Qt::black}});
   Form1->Timer1Timer(Form1->Timer1);
   check({{"Shape1", Qt::black}, {"Shape2", QColor(0, 128, 0)}});
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(QtWindow, LampsRepaintAtMostOncePerFrameHoweverFastTheBeat) {
+  PaintCounter counter;
+  Child("Shape1")->installEventFilter(&counter);
+  QApplication::processEvents();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int tick = 0; tick < 200; ++tick) {  // a 1 ms beat
+    Form1->Timer1Timer(Form1->Timer1);
+    QTest::qWait(1);
+  }
+  QTest::qWait(50);
+  const double frames = static_cast<double>(elapsed.elapsed()) / 16.0;
+  EXPECT_GE(counter.paints, 3);
+  EXPECT_LE(counter.paints, frames + 3) << "over " << elapsed.elapsed() << " ms";
+  // The last colour is shown.
+  EXPECT_EQ(Lamp("Shape1").pixelColor(32, 32), QColor(BeatPhase == 0 ? Qt::red : Qt::black));
 }
 
 TEST_F(QtWindow, TheTimerTicksThroughTheLoop) {

@@ -15,7 +15,8 @@ void Place(QWidget* widget, const std::string& name, const Bounds& bounds) {
 }
 }  // namespace
 
-ShapeWidget::ShapeWidget(QWidget* parent, const ShapeSpec& spec) : QWidget(parent), spec_(spec) {
+ShapeWidget::ShapeWidget(QWidget* parent, const ShapeSpec& spec, RepaintThrottle& throttle)
+    : QWidget(parent), spec_(spec), throttle_(throttle) {
   // Not filled: around the figure the form shows through.
   Place(this, spec.name, spec.bounds);
 }
@@ -23,13 +24,13 @@ ShapeWidget::ShapeWidget(QWidget* parent, const ShapeSpec& spec) : QWidget(paren
 void ShapeWidget::SetBrushColor(TColor color) {
   if (color == spec_.brushColor) return;
   spec_.brushColor = color;
-  update();  // coalesced by the toolkit into the next paint
+  throttle_.Request(this);
 }
 
 void ShapeWidget::SetPen(TColor color, int width) {
   spec_.penColor = color;
   spec_.penWidth = width;
-  update();
+  throttle_.Request(this);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -79,8 +80,8 @@ void ShapeWidget::paintEvent(QPaintEvent* /*event*/) {
   }
 }
 
-QtShapePeer::QtShapePeer(QWidget* parent, const ShapeSpec& spec)
-    : widget_(new ShapeWidget(parent, spec)) {}
+QtShapePeer::QtShapePeer(QWidget* parent, const ShapeSpec& spec, RepaintThrottle& throttle)
+    : widget_(new ShapeWidget(parent, spec, throttle)) {}
 
 QtShapePeer::~QtShapePeer() { delete widget_; }
 

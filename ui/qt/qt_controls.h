@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ui/desktop.h"
+#include "ui/qt/qt_repaint_throttle.h"
 
 namespace ui::qt {
 
@@ -13,7 +14,7 @@ namespace ui::qt {
 // bounds for the square and circle kinds.
 class ShapeWidget : public QWidget {
  public:
-  ShapeWidget(QWidget* parent, const ShapeSpec& spec);
+  ShapeWidget(QWidget* parent, const ShapeSpec& spec, RepaintThrottle& throttle);
   void SetBrushColor(TColor color);
   void SetPen(TColor color, int width);
   TColor BrushColor() const { return spec_.brushColor; }
@@ -23,11 +24,12 @@ class ShapeWidget : public QWidget {
 
  private:
   ShapeSpec spec_;
+  RepaintThrottle& throttle_;
 };
 
 class QtShapePeer : public ShapePeer {
  public:
-  QtShapePeer(QWidget* parent, const ShapeSpec& spec);
+  QtShapePeer(QWidget* parent, const ShapeSpec& spec, RepaintThrottle& throttle);
   ~QtShapePeer() override;
   void SetBrushColor(TColor color) override { widget_->SetBrushColor(color); }
   void SetPen(TColor color, int width) override { widget_->SetPen(color, width); }

@@ -16,7 +16,7 @@ QtDesktop::QtDesktop(QApplication& application) : application_(application) {
 }
 
 std::unique_ptr<WindowPeer> QtDesktop::OpenWindow(const WindowSpec& spec,
-                                                    WindowListener& listener) {
+                                                  WindowListener& listener) {
   return std::make_unique<QtWindowPeer>(spec, listener);
 }
 

@@ -11,8 +11,7 @@ class QtDesktop : public Desktop {
  public:
   explicit QtDesktop(QApplication& application);
 
-  std::unique_ptr<WindowPeer> OpenWindow(const WindowSpec& spec,
-                                           WindowListener& listener) override;
+  std::unique_ptr<WindowPeer> OpenWindow(const WindowSpec& spec, WindowListener& listener) override;
   std::unique_ptr<TimerPeer> CreateTimer(TimerListener& listener) override;
   TColor SystemColor(int index) const override;
   void RunLoop() override;

@@ -58,7 +58,7 @@ QtWindowPeer::QtWindowPeer(const WindowSpec& spec, WindowListener& listener)
 QtWindowPeer::~QtWindowPeer() { delete widget_; }
 
 std::unique_ptr<ShapePeer> QtWindowPeer::AddShape(const ShapeSpec& spec) {
-  return std::make_unique<QtShapePeer>(widget_, spec);
+  return std::make_unique<QtShapePeer>(widget_, spec, widget_->Throttle());
 }
 
 std::unique_ptr<TrackBarPeer> QtWindowPeer::AddTrackBar(const TrackBarSpec& spec,

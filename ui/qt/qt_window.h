@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "ui/desktop.h"
+#include "ui/qt/qt_repaint_throttle.h"
 
 namespace ui::qt {
 
@@ -11,12 +12,14 @@ namespace ui::qt {
 class FormWidget : public QWidget {
  public:
   FormWidget(const WindowSpec& spec, WindowListener& listener);
+  RepaintThrottle& Throttle() { return throttle_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   WindowListener& listener_;
+  RepaintThrottle throttle_{this};
 };
 
 class QtWindowPeer : public WindowPeer {

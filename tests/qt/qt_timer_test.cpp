@@ -1,0 +1,93 @@
+// The Qt desktop's timer and repaint throttle, on the real clock, checked
+// only for what holds however busy the machine is.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <thread>
+#include <vector>
+
+#include "ui/qt/qt_timer.h"
+
+namespace {
+
+struct DeadlineCase {
+  std::int64_t deadline, period, now, next;
+};
+
+TEST(QtTimer, NextDeadlineStaysOnTheGridAndSkipsMissedOnes) {
+  for (const DeadlineCase& c :
+       {DeadlineCase{0, 10, 3, 10}, DeadlineCase{0, 10, 9, 10}, DeadlineCase{0, 10, 10, 20},
+        DeadlineCase{0, 10, 35, 40}, DeadlineCase{100, 301, 5000, 5217}}) {
+    EXPECT_EQ(ui::qt::NextDeadline(c.deadline, c.period, c.now), c.next)
+        << c.deadline << " + k x " << c.period << " after " << c.now;
+  }
+}
+
+struct Recorder : ui::TimerListener {
+  std::vector<std::int64_t> at;
+  std::function<void()> onFire;
+  void TimerFired() noexcept override {
+    at.push_back(ui::qt::MonotonicNowNs());
+    if (onFire) onFire();
+  }
+};
+
+TEST(QtTimer, FiresOnItsGridNeverEarlyAndNeverMoreThanOncePerDeadline) {
+  Recorder recorder;
+  ui::qt::QtTimerPeer timer(recorder);
+  const std::int64_t start = ui::qt::MonotonicNowNs();
+  ASSERT_TRUE(timer.Start(10));
+  // A busy stretch: the loop does not run for 35 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(35));
+  QTest::qWait(300);
+  timer.Stop();
+
+  ASSERT_GE(recorder.at.size(), 10U);
+  EXPECT_LE(recorder.at.size(), 31U) << "missed deadlines are not made up";
+  std::int64_t previousSlot = 0;
+  for (std::int64_t at : recorder.at) {
+    const std::int64_t slot = (at - start) / 10'000'000;  // deadlines passed at that moment
+    EXPECT_GE(slot, 1) << "a tick before its first deadline";
+    EXPECT_GT(slot, previousSlot) << "two ticks for one deadline";
+    previousSlot = slot;
+  }
+}
+
+TEST(QtTimer, StopDropsAnExpiryTheLoopHasNotSeenYet) {
+  Recorder recorder;
+  ui::qt::QtTimerPeer timer(recorder);
+  ASSERT_TRUE(timer.Start(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // expired, not yet read
+  timer.Stop();
+  QTest::qWait(30);
+  EXPECT_TRUE(recorder.at.empty());
+}
+
+TEST(QtTimer, ARestartFromTheHandlerSetsTheNewPeriodFromThatMoment) {
+  Recorder recorder;
+  ui::qt::QtTimerPeer timer(recorder);
+  std::int64_t restartedAt = 0;
+  recorder.onFire = [&] {
+    if (recorder.at.size() == 1) {
+      ASSERT_TRUE(timer.Start(50));
+      restartedAt = ui::qt::MonotonicNowNs();
+    }
+  };
+  ASSERT_TRUE(timer.Start(5));
+  QTest::qWait(200);
+  timer.Stop();
+  ASSERT_GE(recorder.at.size(), 3U);
+  EXPECT_GE(recorder.at[1] - restartedAt, 50'000'000) << "the old 5 ms period did not go on";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
