@@ -176,6 +176,15 @@ TEST_F(QtWindow, TheWindowManagersCloseEndsTheLoop) {
   EXPECT_TRUE(window->isVisible()) << "the window goes when the application frees it";
 }
 
+TEST_F(QtWindow, TerminatingTheApplicationEndsTheLoopWhateverAsksForIt) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QTimer::singleShot(0, window, [] { ui::Application->Terminate(); });
+  QTimer::singleShot(5000, window, [] { QCoreApplication::exit(1); });  // a guard, not the test
+  ui::Application->Run();
+  EXPECT_LT(elapsed.elapsed(), 4000) << "the loop went on after Terminate";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -35,7 +35,9 @@ TColor QtDesktop::SystemColor(int index) const {
 
 void QtDesktop::RunLoop() { QApplication::exec(); }
 
-void QtDesktop::QuitLoop() { QApplication::quit(); }
+// Not quit(): that first asks every window to close, and a form refuses the
+// toolkit's close (it decides for itself), which would cancel the quit.
+void QtDesktop::QuitLoop() { QApplication::exit(0); }
 
 void QtDesktop::ShowError(const std::string& message) {
   QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
