@@ -12,25 +12,20 @@
 #include "ui/qt/qt_timer.h"
 
 namespace {
-
-struct DeadlineCase {
-  std::int64_t deadline, period, now, next;
-};
-
-TEST(QtTimer, NextDeadlineStaysOnTheGridAndSkipsMissedOnes) {
-  for (const DeadlineCase& c :
-       {DeadlineCase{0, 10, 3, 10}, DeadlineCase{0, 10, 9, 10}, DeadlineCase{0, 10, 10, 20},
-        DeadlineCase{0, 10, 35, 40}, DeadlineCase{100, 301, 5000, 5217}}) {
-    EXPECT_EQ(ui::qt::NextDeadline(c.deadline, c.period, c.now), c.next)
-        << c.deadline << " + k x " << c.period << " after " << c.now;
-  }
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+}  // namespace
+
+namespace {
 
 struct Recorder : ui::TimerListener {
   std::vector<std::int64_t> at;
   std::function<void()> onFire;
   void TimerFired() noexcept override {
-    at.push_back(ui::qt::MonotonicNowNs());
+    at.push_back(NowNs());
     if (onFire) onFire();
   }
 };
@@ -38,7 +33,7 @@ struct Recorder : ui::TimerListener {
 TEST(QtTimer, FiresOnItsGridNeverEarlyAndNeverMoreThanOncePerDeadline) {
   Recorder recorder;
   ui::qt::QtTimerPeer timer(recorder);
-  const std::int64_t start = ui::qt::MonotonicNowNs();
+  const std::int64_t start = NowNs();
   ASSERT_TRUE(timer.Start(10));
   // A busy stretch: the loop does not run for 35 ms.
   std::this_thread::sleep_for(std::chrono::milliseconds(35));
@@ -73,7 +68,7 @@ TEST(QtTimer, ARestartFromTheHandlerSetsTheNewPeriodFromThatMoment) {
   recorder.onFire = [&] {
     if (recorder.at.size() == 1) {
       ASSERT_TRUE(timer.Start(50));
-      restartedAt = ui::qt::MonotonicNowNs();
+      restartedAt = NowNs();
     }
   };
   ASSERT_TRUE(timer.Start(5));

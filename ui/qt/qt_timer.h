@@ -13,9 +13,10 @@ namespace ui::qt {
 // the ones after it. A firing that comes more than a period late stands for
 // every deadline it passed: missed ones are not made up.
 //
-// The deadlines are kept by a Linux timerfd armed for each absolute deadline
-// and watched by the toolkit's event loop: precise to well under a
-// millisecond, where the toolkit's own timers round to whole milliseconds.
+// The deadlines are kept by the kernel, in a periodic Linux timerfd watched
+// by the toolkit's event loop: precise to well under a millisecond, where the
+// toolkit's own timers round to whole milliseconds, and with one system call
+// per tick.
 class QtTimerPeer : public TimerPeer {
  public:
   explicit QtTimerPeer(TimerListener& listener);
@@ -28,21 +29,11 @@ class QtTimerPeer : public TimerPeer {
 
  private:
   void Expired();
-  bool Arm(std::int64_t deadlineNs);
 
   TimerListener& listener_;
   int fd_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
   bool running_ = false;
-  std::int64_t periodNs_ = 0;
-  std::int64_t deadlineNs_ = 0;
 };
-
-// The monotonic clock the deadlines are kept on, in nanoseconds.
-std::int64_t MonotonicNowNs();
-
-// The next deadline after `deadline` that is still ahead of `now`, on the
-// grid deadline + k x period (k >= 1).
-std::int64_t NextDeadline(std::int64_t deadline, std::int64_t period, std::int64_t now);
 
 }  // namespace ui::qt
