@@ -20,6 +20,7 @@ class ChildProcess {
   // The exit code, or nothing if it has not ended in time (or was killed by a signal: -signal).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   bool Running();
+  pid_t Pid() const { return pid_; }
   std::string Stderr() const;
 
  private:

@@ -46,12 +46,13 @@ Window XDisplay::Find(Window root, const std::string& title) {
   return found;
 }
 
-Window XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+Window XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
+                               std::chrono::milliseconds poll) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     const Window window = Find(DefaultRootWindow(display_), title);
     if (window && IsShown(window)) return window;
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(poll);
   }
   return 0;
 }

@@ -27,7 +27,8 @@ class XDisplay {
   XDisplay& operator=(const XDisplay&) = delete;
 
   // The client window titled `title`, or 0 when none appears in time.
-  Window WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+  Window WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds poll = std::chrono::milliseconds(20));
   bool IsShown(Window window);
   // Client area on the screen.
   Rect ClientRect(Window window);
