@@ -69,13 +69,15 @@ TEST_F(FormReader, ReadsEveryKindOfValue) {
 }
 
 TEST_F(FormReader, BindsEventsToTheFormsOwnMethods) {
+  BeatPhase = 1;
   auto form =
       Read("object Form1: TForm1\n" + kChildren.substr(0, kChildren.find("  object Timer1")) +
            "  object Timer1: TTimer\n    Interval = 10\n    OnTimer = Timer1Timer\n  end\n" +
            kChildren.substr(kChildren.find("  object TrackBar1")) + "end\n");
   EXPECT_TRUE(form->Timer1->Running()) << "binding the handler starts the timer";
-  desktop.Advance(35);
-  EXPECT_EQ(form->ticks, 3);
+  desktop.Advance(10);
+  EXPECT_EQ(BeatPhase, 0) << "the window's tick ran";
+  EXPECT_EQ(form->Shape1->Brush().Color(), ui::clRed);
 }
 
 struct ErrorCase {
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownSetMember", kHead + "  Font.Style = [fsBold, fsWide]\nend\n", 2, 16,
                   "'fsWide' is not a font style"},
         ErrorCase{"NegativeSize", kHead + "  object Shape1: TShape\n    Width = -5\n  end\nend\n",
-                  3, 13, "Width: a width cannot be negative"},
+                  3, 13, "Width must be at least 0, not -5"},
         ErrorCase{"UnknownHandler",
                   kHead + "  object Timer1: TTimer\n    OnTimer = Timer2Timer\n  end\nend\n", 3, 15,
                   "TForm1 has no handler method 'Timer2Timer'"},

@@ -1,22 +1,13 @@
 #include "ui/control.h"
 
-#include <stdexcept>
+#include "ui/checks.h"
 
 namespace ui {
 
-void TControl::SetWidth(int value) {
-  if (value < 0) throw std::invalid_argument("a width cannot be negative");
-  bounds_.width = value;
-}
+void TControl::SetWidth(int value) { bounds_.width = AtLeast(value, 0, "Width"); }
 
-void TControl::SetHeight(int value) {
-  if (value < 0) throw std::invalid_argument("a height cannot be negative");
-  bounds_.height = value;
-}
+void TControl::SetHeight(int value) { bounds_.height = AtLeast(value, 0, "Height"); }
 
-void TWinControl::SetTabOrder(int value) {
-  if (value < 0) throw std::invalid_argument("a tab order cannot be negative");
-  tabOrder_ = value;
-}
+void TWinControl::SetTabOrder(int value) { tabOrder_ = AtLeast(value, 0, "TabOrder"); }
 
 }  // namespace ui

@@ -149,7 +149,7 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
   virtual std::unique_ptr<WindowPeer> OpenWindow(const WindowSpec& spec,
-                                                   WindowListener& listener) = 0;
+                                                 WindowListener& listener) = 0;
   virtual std::unique_ptr<TimerPeer> CreateTimer(TimerListener& listener) = 0;
   // Resolves a system colour (see IsSystemColor) to a real one.
   virtual TColor SystemColor(int index) const = 0;

@@ -3,16 +3,10 @@
 #include <stdexcept>
 
 #include "ui/application.h"
+#include "ui/checks.h"
 #include "ui/control.h"
 
 namespace ui {
-
-namespace {
-int NotNegative(int value, const char* what) {
-  if (value < 0) throw std::invalid_argument(std::string(what) + " cannot be negative");
-  return value;
-}
-}  // namespace
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -22,15 +16,12 @@ TForm::~TForm() {
   peer_.reset();
 }
 
-void TForm::SetClientWidth(int value) { clientWidth_ = NotNegative(value, "ClientWidth"); }
-void TForm::SetClientHeight(int value) { clientHeight_ = NotNegative(value, "ClientHeight"); }
+void TForm::SetClientWidth(int value) { clientWidth_ = AtLeast(value, 0, "ClientWidth"); }
+void TForm::SetClientHeight(int value) { clientHeight_ = AtLeast(value, 0, "ClientHeight"); }
 
-void TForm::SetPixelsPerInch(int value) {
-  if (value < 1) throw std::invalid_argument("PixelsPerInch must be at least 1");
-  pixelsPerInch_ = value;
-}
+void TForm::SetPixelsPerInch(int value) { pixelsPerInch_ = AtLeast(value, 1, "PixelsPerInch"); }
 
-void TForm::SetTextHeight(int value) { textHeight_ = NotNegative(value, "TextHeight"); }
+void TForm::SetTextHeight(int value) { textHeight_ = AtLeast(value, 0, "TextHeight"); }
 
 void TForm::SetCaption(std::string caption) {
   caption_ = std::move(caption);

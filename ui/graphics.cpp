@@ -1,6 +1,6 @@
 #include "ui/graphics.h"
 
-#include <stdexcept>
+#include "ui/checks.h"
 
 namespace ui {
 
@@ -17,8 +17,7 @@ void TPen::SetColor(TColor color) {
 }
 
 void TPen::SetWidth(int width) {
-  if (width < 0) throw std::invalid_argument("a pen width cannot be negative");
-  if (width == width_) return;
+  if (AtLeast(width, 0, "Pen.Width") == width_) return;
   width_ = width;
   Changed();
 }

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace ui {
+#include "ui/checks.h"
 
-namespace {
-int Positive(int value, const char* what) {
-  if (value < 1) throw std::invalid_argument(std::string(what) + " must be at least 1");
-  return value;
-}
-}  // namespace
+namespace ui {
 
 TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
   SetWidth(150);
@@ -44,10 +39,10 @@ void TTrackBar::RangeChanged() {
   }
 }
 
-void TTrackBar::SetLineSize(int value) { lineSize_ = Positive(value, "LineSize"); }
-void TTrackBar::SetPageSize(int value) { pageSize_ = Positive(value, "PageSize"); }
-void TTrackBar::SetFrequency(int value) { frequency_ = Positive(value, "Frequency"); }
-void TTrackBar::SetThumbLength(int value) { thumbLength_ = Positive(value, "ThumbLength"); }
+void TTrackBar::SetLineSize(int value) { lineSize_ = AtLeast(value, 1, "LineSize"); }
+void TTrackBar::SetPageSize(int value) { pageSize_ = AtLeast(value, 1, "PageSize"); }
+void TTrackBar::SetFrequency(int value) { frequency_ = AtLeast(value, 1, "Frequency"); }
+void TTrackBar::SetThumbLength(int value) { thumbLength_ = AtLeast(value, 1, "ThumbLength"); }
 
 void TTrackBar::CreatePeer(WindowPeer& window, const TForm& /*form*/) {
   TrackBarSpec spec;

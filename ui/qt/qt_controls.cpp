@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/qt/qt_convert.h"
+#include "ui/shape_geometry.h"
 
 namespace ui::qt {
 
@@ -34,22 +35,8 @@ void ShapeWidget::SetPen(TColor color, int width) {
 }
 
 void ShapeWidget::paintEvent(QPaintEvent* /*event*/) {
-  // The figure's box: inset by half the pen so the outline stays inside the
-  // bounds; square kinds use the largest centred square.
   const int pen = spec_.penWidth;
-  int x = pen / 2;
-  int y = x;
-  int w = width() - pen + 1;
-  int h = height() - pen + 1;
-  const bool square = spec_.kind == ShapeKind::Square || spec_.kind == ShapeKind::RoundSquare ||
-                      spec_.kind == ShapeKind::Circle;
-  if (square) {
-    const int side = std::min(w, h);
-    x += (w - side) / 2;
-    y += (h - side) / 2;
-    w = h = side;
-  }
-
+  const Bounds box = FigureBox(spec_.kind, width(), height(), pen);
   QPainter painter(this);
   if (pen > 0) {
     QPen outline(ToQColor(spec_.penColor));
@@ -60,22 +47,21 @@ void ShapeWidget::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(Qt::NoPen);
   }
   painter.setBrush(ToQColor(spec_.brushColor));
-  // The box is exclusive of its right and bottom edge: the outline's centre
-  // line runs through the middle of the edge pixels.
-  const QRectF box(x + 0.5, y + 0.5, w - 1, h - 1);
-  const qreal corner = std::min(w, h) / 4.0;
+  // The outline's centre line runs through the middle of the edge pixels.
+  const QRectF figure(box.left + 0.5, box.top + 0.5, box.width - 1, box.height - 1);
+  const qreal corner = std::min(box.width, box.height) / 4.0;
   switch (spec_.kind) {
     case ShapeKind::Rectangle:
     case ShapeKind::Square:
-      painter.drawRect(box);
+      painter.drawRect(figure);
       break;
     case ShapeKind::RoundRect:
     case ShapeKind::RoundSquare:
-      painter.drawRoundedRect(box, corner, corner);
+      painter.drawRoundedRect(figure, corner, corner);
       break;
     case ShapeKind::Ellipse:
     case ShapeKind::Circle:
-      painter.drawEllipse(box);
+      painter.drawEllipse(figure);
       break;
   }
 }

@@ -77,8 +77,10 @@ class Builder {
       if (!setter) Fail(property.pos, className + " has no property '" + property.name + "'");
       try {
         (*setter)(component, property.value, context);
-      } catch (const std::invalid_argument& error) {
+      } catch (const reader::ValueError& error) {
         Fail(property.value.pos, property.name + ": " + error.what());
+      } catch (const std::invalid_argument& error) {
+        Fail(property.value.pos, error.what());  // the component names the property
       }
     }
   }

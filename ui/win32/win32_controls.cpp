@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/errors.h"
+#include "ui/shape_geometry.h"
 #include "ui/win32/win32_text.h"
 
 namespace ui::win32 {
@@ -69,21 +70,9 @@ void Win32ShapePeer::Paint(HDC dc) const {
   GetClientRect(window_, &client);
   FillRect(dc, &client, background_);
 
-  // The figure's box: inset by half the pen so the outline stays inside the
-  // bounds; square kinds use the largest centred square.
   const int pen = spec_.penWidth;
-  int x = pen / 2;
-  int y = x;
-  int w = client.right - pen + 1;
-  int h = client.bottom - pen + 1;
-  const bool square = spec_.kind == ShapeKind::Square || spec_.kind == ShapeKind::RoundSquare ||
-                      spec_.kind == ShapeKind::Circle;
-  if (square) {
-    const int side = std::min(w, h);
-    x += (w - side) / 2;
-    y += (h - side) / 2;
-    w = h = side;
-  }
+  const Bounds box = FigureBox(spec_.kind, client.right, client.bottom, pen);
+  const int x = box.left, y = box.top, w = box.width, h = box.height;
 
   HPEN outline = pen > 0 ? CreatePen(PS_SOLID, pen, spec_.penColor)
                          : static_cast<HPEN>(GetStockObject(NULL_PEN));
