@@ -1,5 +1,6 @@
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>  // needs windows.h first
 
 #include <chrono>
 #include <thread>
