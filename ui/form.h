@@ -49,7 +49,6 @@ class TForm : public TComponent, private WindowListener {
 
   // Creates the window and its controls' peers; the window stays hidden.
   void CreateHandle();
-  bool HandleAllocated() const { return peer_ != nullptr; }
   void Show();
   // Closing the application's main form ends the application.
   void Close();

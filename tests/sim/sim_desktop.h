@@ -67,7 +67,6 @@ class SimDesktop : public ui::Desktop {
   // Work the loop does while it runs, one step after another; a loop with no
   // step left that was not told to quit fails the test.
   void Script(std::function<void(SimDesktop&)> step) { script_.push_back(std::move(step)); }
-  bool QuitRequested() const { return quit_; }
   bool LoopRan() const { return loopRan_; }
 
   // --- what the desktop shows ---
