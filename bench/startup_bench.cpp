@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     e2e::ChildProcess child({program});
     const Window window = x.WaitForWindow("super :)", 20s, 1ms);
     if (!window) {
-      std::fprintf(stderr, "no window appeared:\n%s", child.Stderr().c_str());
+      std::fprintf(stderr, "no window appeared:\n%s", child.Output().c_str());
       return 1;
     }
     while (!Painted(x, window) && Clock::now() - start < 20s) std::this_thread::sleep_for(1ms);

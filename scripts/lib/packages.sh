@@ -8,10 +8,17 @@ ensure_packages() {
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # sudo clears the environment, so the setting goes on the command itself.
+  local as_root=(env DEBIAN_FRONTEND=noninteractive)
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building and testing on Linux and for Windows needs.
+ensure_test_packages() {
+  ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev qt6-base-dev libgl-dev \
+    xvfb openbox x11-utils libx11-dev libxtst-dev \
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3 fonts-dejavu-core
 }

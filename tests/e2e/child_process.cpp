@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,31 +17,61 @@ extern char** environ;
 
 namespace e2e {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command) {
-  char path[] = "/tmp/e2e-stderr-XXXXXX";
+namespace {
+
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& changes) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string variable(*entry);
+    if (!changes.contains(variable.substr(0, variable.find('=')))) result.push_back(variable);
+  }
+  for (const auto& [name, value] : changes) {
+    if (!value.empty()) result.push_back(name + "=" + value);
+  }
+  return result;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (const auto& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command,
+                           const std::map<std::string, std::string>& environment) {
+  char path[] = "/tmp/e2e-output-XXXXXX";
   const int fd = mkstemp(path);
-  if (fd < 0) throw std::runtime_error("cannot create a file for the program's stderr");
-  stderrPath_ = path;
+  if (fd < 0) throw std::runtime_error("cannot create a file for the program's output");
+  outputPath_ = path;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  const std::vector<std::string> variables = EnvironmentWith(environment);
+  std::vector<char*> argv = Pointers(command);
+  std::vector<char*> envp = Pointers(variables);
+  const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fd);
-  if (error != 0) throw std::runtime_error("cannot start " + command.front());
+  if (error != 0) {
+    throw std::runtime_error("cannot start " + command.front() + ": " + std::strerror(error));
+  }
 }
 
 ChildProcess::~ChildProcess() {
   if (Running()) {
-    kill(pid_, SIGKILL);
-    WaitForExit(std::chrono::seconds(5));
+    kill(pid_, SIGTERM);
+    if (!WaitForExit(std::chrono::seconds(3))) {
+      kill(pid_, SIGKILL);
+      WaitForExit(std::chrono::seconds(5));
+    }
   }
-  unlink(stderrPath_.c_str());
+  unlink(outputPath_.c_str());
 }
 
 bool ChildProcess::Running() {
@@ -61,8 +92,8 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
   return status_;
 }
 
-std::string ChildProcess::Stderr() const {
-  std::ifstream file(stderrPath_);
+std::string ChildProcess::Output() const {
+  std::ifstream file(outputPath_);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

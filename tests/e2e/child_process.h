@@ -3,17 +3,22 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace e2e {
 
-// A program started by the test, its standard error kept in a file.
+// A program started by the test. Its output (standard output and error) is
+// kept in a file, never in the test's own output, so that nothing it leaves
+// running holds the caller's pipe open.
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& command);
-  ~ChildProcess();  // kills the program if it still runs
+  // `environment` sets variables for the program; an empty value removes one.
+  explicit ChildProcess(const std::vector<std::string>& command,
+                        const std::map<std::string, std::string>& environment = {});
+  ~ChildProcess();  // ends the program if it still runs: SIGTERM, then SIGKILL
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -21,12 +26,12 @@ class ChildProcess {
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   bool Running();
   pid_t Pid() const { return pid_; }
-  std::string Stderr() const;
+  std::string Output() const;
 
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
-  std::string stderrPath_;
+  std::string outputPath_;
 };
 
 }  // namespace e2e

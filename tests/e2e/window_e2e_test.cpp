@@ -116,7 +116,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   e2e::ChildProcess program(programCommand);
 
   window = x.WaitForWindow("super :)", 20s);
-  ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; stderr:\n" << program.Stderr();
+  ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; its output:\n"
+                        << program.Output();
   const auto shown = Clock::now();
 
   {
@@ -195,14 +196,14 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     x.RequestClose(window);
     const auto exitCode = program.WaitForExit(10s);
     ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
-    EXPECT_EQ(*exitCode, 0) << program.Stderr();
+    EXPECT_EQ(*exitCode, 0) << program.Output();
 
     // The toolkit's and emulator's own notices are harmless; anything else is ours.
     const std::regex harmless(
         R"(^(QStandardPaths: .*|qt\.[a-z.]+: .*|[0-9a-f]{4}:fixme:.*|wine: .*|\s*)$)");
-    std::istringstream lines(program.Stderr());
+    std::istringstream lines(program.Output());
     for (std::string line; std::getline(lines, line);) {
-      EXPECT_TRUE(std::regex_match(line, harmless)) << "unexpected on stderr: " << line;
+      EXPECT_TRUE(std::regex_match(line, harmless)) << "unexpected in its output: " << line;
     }
   }
 }

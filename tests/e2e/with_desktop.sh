@@ -1,32 +1,94 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X server with a light window manager,
-# then takes both down. The command's exit status is the script's.
-set -euo pipefail
+# then takes down everything it started. The command's exit status is the
+# script's.
+#
+#   with_desktop.sh [--timeout SECONDS] COMMAND...
+#
+# Every wait has a bound. The start is checked (the server must answer a
+# client and the window manager must reach it) and, when it fails, retried
+# with a fresh server. At the end the server, the window manager and
+# anything the command left behind are ended: SIGTERM, then SIGKILL.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/processes.sh"
+
+limit=600
+if [ "${1:-}" = --timeout ]; then
+  limit=$2
+  shift 2
+fi
+[ $# -gt 0 ] || {
+  echo "usage: $0 [--timeout SECONDS] COMMAND..." >&2
+  exit 2
+}
+
+readonly attempts=3
 workdir=$(mktemp -d)
+# Everything started from here carries this in its environment.
+tag="BEAT_DESKTOP_RUN=$$.$(date +%s%N)"
+export "${tag?}"
 cleanup() {
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null
-  wait 2>/dev/null
+  end_tagged "$tag"
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-  [ -s "$workdir/display" ] && break
-  sleep 0.1
+server_answers() { timeout -s KILL 2 xdpyinfo >/dev/null 2>&1; }
+wm_answers() {
+  timeout -s KILL 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# One try at a desktop; on failure says why in $why, with the logs in $dir.
+start_desktop() {
+  dir=$workdir/attempt$1
+  mkdir "$dir"
+  # Output goes to files: a server that outlives us must not hold the
+  # caller's terminal or pipe open.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    3>"$dir/display" </dev/null >"$dir/server.log" 2>&1 &
+  local server=$!
+  disown  # its end is ours to see to, not the shell's to report
+  announced() { [ -s "$dir/display" ] || ! kill -0 "$server" 2>/dev/null; }
+  wait_until 10 announced
+  if [ ! -s "$dir/display" ]; then
+    why="the X server did not announce a display within 10 s"
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$dir/display")"
+  if ! wait_until 8 server_answers; then
+    why="the X server announced $DISPLAY but did not answer a client within 8 s"
+    return 1
+  fi
+  HOME="$workdir" openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 &
+  disown
+  if ! wait_until 10 wm_answers; then
+    why="the window manager did not come up on $DISPLAY within 10 s"
+    return 1
+  fi
+}
+
+for ((attempt = 1; ; attempt++)); do
+  start_desktop "$attempt" && break
+  echo "desktop start, attempt $attempt of $attempts: $why" >&2
+  end_tagged "$tag"
+  if ((attempt == attempts)); then
+    echo "the virtual desktop did not start after $attempts attempts" >&2
+    for ((n = 1; n <= attempts; n++)); do
+      echo "--- attempt $n, the X server's log:" >&2
+      cat "$workdir/attempt$n/server.log" >&2
+      echo "--- attempt $n, the window manager's log:" >&2
+      cat "$workdir/attempt$n/wm.log" >&2 2>/dev/null || echo "(not started)" >&2
+    done
+    exit 1
+  fi
 done
-[ -s "$workdir/display" ] || { echo "Xvfb did not start:"; cat "$workdir/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$workdir/display")"
 
-HOME="$workdir" openbox --sm-disable >"$workdir/wm.log" 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
-  { echo "the window manager did not start:"; cat "$workdir/wm.log"; exit 1; }
-
-"$@"
+timeout --kill-after=5 "$limit" "$@"
+status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  echo "the command did not end within $limit s and was stopped: $*" >&2
+fi
+exit "$status"

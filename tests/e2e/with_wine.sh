@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
 # Runs a command with a fresh, private Wine prefix (made in a temporary
-# folder and removed afterwards), prepared before the command starts.
-set -euo pipefail
+# folder and removed afterwards), prepared before the command starts. At the
+# end every process of that prefix is ended, the wineserver among them.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/processes.sh"
+
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+setup_log=$(mktemp)
 cleanup() {
-  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  timeout -s KILL 10 "$wineserver" -k >/dev/null 2>&1
+  # wineserver leaves its parent; its environment still names the prefix.
+  end_tagged "WINEPREFIX=$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$setup_log"
 }
 trap cleanup EXIT
-"$wine" wineboot --init >/dev/null 2>&1
-"$(dirname "$wine")/wineserver" -w
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+setup_failed() {
+  echo "Wine could not prepare its prefix: $1; its output:" >&2
+  cat "$setup_log" >&2
+  exit 1
+}
+
+# Errors only: Wine's set-up is chatty, and its notes matter only when it fails.
+WINEDEBUG=err+all timeout -s KILL 120 "$wine" wineboot --init </dev/null >"$setup_log" 2>&1 ||
+  setup_failed "wineboot failed or did not end within 120 s"
+# The prefix is ready once the server that made it has ended.
+timeout -s KILL 60 "$wineserver" -w >>"$setup_log" 2>&1 ||
+  setup_failed "its server did not end within 60 s after set-up"
+
 "$@"

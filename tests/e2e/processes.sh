@@ -1,0 +1,55 @@
+# Helpers for scripts that start long-lived processes (X servers, window
+# managers, Wine) and must take every one of them down again, whatever state
+# they are in. Source it; it defines functions only.
+#
+# A script marks what it starts with a variable in the environment, which
+# every descendant inherits, including daemons that leave their parent (as
+# wineserver does). Clean-up then finds them all through /proc.
+
+# The pids of the processes whose environment holds exactly VAR=VALUE ($1).
+# The search itself runs without that variable, so it never finds itself;
+# nor does the calling shell, whose own environment /proc shows as it was at
+# its start.
+tagged_pids() {
+  local tag=$1 file
+  while IFS= read -r file; do
+    file=${file#/proc/}
+    echo "${file%/environ}"
+  done < <(env -u "${tag%%=*}" grep -lzxF -- "$tag" /proc/[0-9]*/environ 2>/dev/null)
+}
+
+# Ends every process marked with $1: SIGTERM, a grace of $2 seconds (default
+# 2), then SIGKILL. Returns at once when there is none, and never waits
+# longer than the grace plus two seconds. Says so if a process outlived it.
+end_tagged() {
+  local tag=$1 grace=${2:-2} pids left tries
+  pids=$(tagged_pids "$tag")
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086 # one pid a word
+  kill -TERM $pids 2>/dev/null
+  for ((tries = grace * 10; tries > 0; tries--)); do
+    [ -n "$(tagged_pids "$tag")" ] || return 0
+    sleep 0.1
+  done
+  left=$(tagged_pids "$tag")
+  [ -n "$left" ] || return 0
+  # shellcheck disable=SC2086
+  kill -KILL $left 2>/dev/null
+  for ((tries = 20; tries > 0; tries--)); do
+    [ -n "$(tagged_pids "$tag")" ] || return 0
+    sleep 0.1
+  done
+  echo "still running after SIGKILL: $(tagged_pids "$tag" | tr '\n' ' ')" >&2
+  return 1
+}
+
+# Polls `$2...` every 0.1 s until it succeeds or $1 seconds have passed.
+wait_until() {
+  local tries=$(($1 * 10))
+  shift
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
