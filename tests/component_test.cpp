@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,28 @@ TEST_F(Components, AnErrorInAHandlerIsShownAndTheTimerGoesOn) {
   desktop.Advance(3000);
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(desktop.Errors(), (std::vector<std::string>(3, "handler failed")));
+}
+
+TEST_F(Components, ErrorsRaisedWhileAnErrorIsShownOpenNoFurtherBox) {
+  ui::TTimer& timer = NewTimer();
+  timer.SetOnTimer([this](ui::TObject*) {
+    ++ticks;
+    throw std::runtime_error("handler failed");
+  });
+  // The box stays open for 3.5 s, its own loop running the timer meanwhile.
+  int openBoxes = 0;
+  int mostOpen = 0;
+  desktop.WhileErrorShown([&](sim::SimDesktop& d) {
+    mostOpen = std::max(mostOpen, ++openBoxes);
+    if (openBoxes == 1) d.Advance(3500);  // boxes stacked on it close at once
+    --openBoxes;
+  });
+  desktop.Advance(1000);  // the first error: a box, and three more ticks inside it
+  EXPECT_EQ(ticks, 4) << "the loop goes on while the box is open";
+  EXPECT_EQ(desktop.Errors().size(), 1U);
+  desktop.Advance(500);  // the box is gone: the next error opens a new one
+  EXPECT_EQ(desktop.Errors().size(), 2U);
+  EXPECT_EQ(mostOpen, 1) << "one box at a time";
 }
 
 TEST_F(Components, FreeingATimerStopsIt) {

@@ -22,6 +22,12 @@ class Program : public ::testing::Test {
 
 TEST_F(Program, RunsUntilTheWindowIsClosedAndExitsWithZero) {
   std::size_t ticksAtClose = 0;
+  int repaintsAtClose = 0;
+  const auto repaints = [this] {
+    return desktop.Shape("Shape1").repaints + desktop.Shape("Shape2").repaints;
+  };
+  // Like a desktop that still delivers the timer messages it had queued.
+  desktop.KeepFiringAfterQuit();
   desktop.Script([&](sim::SimDesktop& d) {
     EXPECT_TRUE(d.Window()->visible);
     EXPECT_TRUE(d.TrackBar("TrackBar1").focused);
@@ -31,6 +37,7 @@ TEST_F(Program, RunsUntilTheWindowIsClosedAndExitsWithZero) {
     EXPECT_EQ(RightLamp(), ui::clGreen);
     d.Advance(150);
     ticksAtClose = d.OnlyTimer().firings.size();
+    repaintsAtClose = repaints();
     d.RequestClose();
     d.Advance(10'000);  // time passes while the loop winds down
   });
@@ -38,7 +45,8 @@ TEST_F(Program, RunsUntilTheWindowIsClosedAndExitsWithZero) {
   EXPECT_EQ(ui::RunProgramOn(desktop, ProgramMain), 0);
   EXPECT_TRUE(desktop.LoopRan());
   EXPECT_EQ(ticksAtClose, 2U);
-  EXPECT_EQ(desktop.OnlyTimer().firings.size(), ticksAtClose) << "no tick after the close";
+  EXPECT_GT(desktop.OnlyTimer().firings.size(), ticksAtClose) << "the desktop fired on";
+  EXPECT_EQ(repaints(), repaintsAtClose) << "yet the tick handler never ran after the close";
   EXPECT_EQ(desktop.LiveTimerCount(), 0U) << "the timer went with the window";
   EXPECT_EQ(desktop.Window()->listener, nullptr) << "the window was freed";
   EXPECT_TRUE(desktop.Errors().empty());

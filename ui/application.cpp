@@ -27,6 +27,14 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleException(const std::exception& error) {
+  // A box runs a loop of its own, in which a timer may fail again: one box
+  // at a time, not one more every period.
+  if (showingError_) return;
+  showingError_ = true;
+  const struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{showingError_};
   desktop_.ShowError(error.what());
 }
 
@@ -40,6 +48,9 @@ TApplication& CurrentApplication() {
 }
 
 void Dispatch(const std::function<void()>& work) noexcept {
+  // Once the application is ending, nothing a desktop still delivers (a
+  // queued timer message, say) reaches the program.
+  if (Application && Application->Terminated()) return;
   try {
     work();
     return;

@@ -42,7 +42,8 @@ class TApplication : public TComponent {
   void Run();
   void Terminate();
 
-  // Shows the error's message to the user; the loop goes on.
+  // Shows the error's message to the user; the loop goes on. While one
+  // message is shown, further errors are not.
   void HandleException(const std::exception& error);
 
   TColor ResolveColor(TColor color) const;
@@ -51,6 +52,7 @@ class TApplication : public TComponent {
   ui::Desktop& desktop_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
+  bool showingError_ = false;
 };
 
 // The one application object of the process, while the platform is started.

@@ -51,14 +51,17 @@ TEST(QtTimer, FiresOnItsGridNeverEarlyAndNeverMoreThanOncePerDeadline) {
   }
 }
 
-TEST(QtTimer, StopDropsAnExpiryTheLoopHasNotSeenYet) {
+TEST(QtTimer, ARestartOverAnUnreadExpiryWaitsAFullNewPeriod) {
   Recorder recorder;
   ui::qt::QtTimerPeer timer(recorder);
   ASSERT_TRUE(timer.Start(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(5));  // expired, not yet read
+  ASSERT_TRUE(timer.Start(60));
+  const std::int64_t restartedAt = NowNs();
+  QTest::qWait(200);
   timer.Stop();
-  QTest::qWait(30);
-  EXPECT_TRUE(recorder.at.empty());
+  ASSERT_FALSE(recorder.at.empty());
+  EXPECT_GE(recorder.at.front() - restartedAt, 60'000'000) << "the first tick came early";
 }
 
 TEST(QtTimer, ARestartFromTheHandlerSetsTheNewPeriodFromThatMoment) {

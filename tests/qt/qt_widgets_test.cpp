@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -47,7 +48,13 @@ TEST_F(QtWindow, WindowHasItsStoredLook) {
   EXPECT_EQ(window->windowTitle(), "super :)");
   EXPECT_EQ(window->size(), QSize(198, 136));
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the border cannot resize it";
-  EXPECT_FALSE(window->windowIcon().isNull());
+  // The program's own icon, linked in as a resource, pixel for pixel.
+  const QImage icon(BEAT_SOURCE_DIR "/app/icons/MAINICON.png");
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  const QImage shown = window->windowIcon().pixmap(QSize(32, 32)).toImage();
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+            icon.convertToFormat(QImage::Format_ARGB32))
+      << "the window shows an icon of " << shown.width() << "x" << shown.height();
   EXPECT_EQ(Child("Shape1")->geometry(), QRect(16, 16, 65, 65));
   EXPECT_EQ(Child("Shape2")->geometry(), QRect(120, 16, 65, 65));
   EXPECT_EQ(Child("TrackBar1")->geometry(), QRect(8, 96, 145, 33));
@@ -144,6 +151,7 @@ struct PaintCounter : QObject {
 };
 
 TEST_F(QtWindow, LampsRepaintAtMostOncePerFrameHoweverFastTheBeat) {
+  Form1->Timer1->SetEnabled(false);  // only the ticks below change the lamps
   PaintCounter counter;
   Child("Shape1")->installEventFilter(&counter);
   QApplication::processEvents();
@@ -157,8 +165,13 @@ TEST_F(QtWindow, LampsRepaintAtMostOncePerFrameHoweverFastTheBeat) {
   const double frames = static_cast<double>(elapsed.elapsed()) / 16.0;
   EXPECT_GE(counter.paints, 3);
   EXPECT_LE(counter.paints, frames + 3) << "over " << elapsed.elapsed() << " ms";
-  // The last colour is shown.
-  EXPECT_EQ(Lamp("Shape1").pixelColor(32, 32), QColor(BeatPhase == 0 ? Qt::red : Qt::black));
+  // The last colour reaches the screen: read what the window last put out,
+  // not a fresh rendering of the widget.
+  const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+  ASSERT_EQ(screen.size(), QSize(198, 136));
+  EXPECT_EQ(screen.pixelColor(16 + 32, 16 + 32), QColor(BeatPhase == 0 ? Qt::red : Qt::black));
+  EXPECT_EQ(screen.pixelColor(120 + 32, 16 + 32),
+            QColor(BeatPhase == 0 ? Qt::black : QColor(0, 128, 0)));
 }
 
 TEST_F(QtWindow, TheTimerTicksThroughTheLoop) {

@@ -116,7 +116,7 @@ SimDesktop::~SimDesktop() = default;
 
 void SimDesktop::Advance(std::uint64_t ms) {
   const std::uint64_t target = now_ + ms;
-  while (!quit_) {
+  while (!quit_ || keepFiring_) {
     SimTimer* next = nullptr;
     for (const auto& timer : timers_) {
       if (timer->running && timer->due <= target && (!next || timer->due < next->due)) {
@@ -131,7 +131,13 @@ void SimDesktop::Advance(std::uint64_t ms) {
     next->firings.push_back(now_);
     next->listener->TimerFired();
   }
-  now_ = target;
+  // A nested loop (an error shown) may have run the clock on already.
+  now_ = std::max(now_, target);
+}
+
+void SimDesktop::ShowError(const std::string& message) {
+  errors_.push_back(message);
+  if (errorLoop_) errorLoop_(*this);
 }
 
 void SimDesktop::MoveSlider(const std::string& name, int position) {
@@ -168,7 +174,7 @@ std::size_t SimDesktop::LiveTimerCount() const {
 }
 
 std::unique_ptr<ui::WindowPeer> SimDesktop::OpenWindow(const ui::WindowSpec& spec,
-                                                         ui::WindowListener& listener) {
+                                                       ui::WindowListener& listener) {
   if (window_ && window_->listener) throw std::logic_error("the simulated desktop has one window");
   window_ = std::make_unique<SimWindow>(SimWindow{spec, &listener, false});
   return std::make_unique<SimWindowPeer>(*this, *window_);

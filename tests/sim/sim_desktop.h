@@ -52,10 +52,16 @@ class SimDesktop : public ui::Desktop {
   // --- the clock ---
   std::uint64_t Now() const { return now_; }
   // Lets `ms` of virtual time pass, firing due timers in order through the
-  // loop. Nothing fires once the loop has been told to quit.
+  // loop. Nothing fires once the loop has been told to quit, unless the
+  // desktop is told to keep firing (as a desktop may still deliver what it
+  // had queued).
   void Advance(std::uint64_t ms);
+  void KeepFiringAfterQuit() { keepFiring_ = true; }
   // The next timer start fails, as when the system has no timer to give.
   void RefuseNextTimerStart() { refuseNextStart_ = true; }
+  // What the error display does while it is shown (a real one runs a nested
+  // message loop); it returns when the user dismisses it.
+  void WhileErrorShown(std::function<void(SimDesktop&)> loop) { errorLoop_ = std::move(loop); }
 
   // --- the user ---
   // Drags the slider to `position`; the control keeps it within its range.
@@ -85,12 +91,12 @@ class SimDesktop : public ui::Desktop {
 
   // ui::Desktop
   std::unique_ptr<ui::WindowPeer> OpenWindow(const ui::WindowSpec& spec,
-                                               ui::WindowListener& listener) override;
+                                             ui::WindowListener& listener) override;
   std::unique_ptr<ui::TimerPeer> CreateTimer(ui::TimerListener& listener) override;
   ui::TColor SystemColor(int index) const override;
   void RunLoop() override;
   void QuitLoop() override { quit_ = true; }
-  void ShowError(const std::string& message) override { errors_.push_back(message); }
+  void ShowError(const std::string& message) override;
 
  private:
   friend class SimWindowPeer;
@@ -99,6 +105,8 @@ class SimDesktop : public ui::Desktop {
   std::uint64_t now_ = 0;
   bool refuseNextStart_ = false;
   bool quit_ = false;
+  bool keepFiring_ = false;
+  std::function<void(SimDesktop&)> errorLoop_;
   bool loopRan_ = false;
   std::vector<std::function<void(SimDesktop&)>> script_;
   std::unique_ptr<SimWindow> window_;
