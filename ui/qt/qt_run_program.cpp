@@ -3,35 +3,45 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "ui/platform.h"
 #include "ui/qt/qt_desktop.h"
+#include "ui/qt/qt_startup.h"
 
 namespace ui {
 
 namespace {
 
-bool starting = true;
+std::vector<qt::StartupNote> startupNotes;
+std::vector<std::string> startupLines;  // the same, as the toolkit would print them
 
-// While the toolkit starts, a display that cannot be reached is reported in
-// one line and ends the process, instead of the toolkit's abort.
-void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (starting && type == QtFatalMsg) {
-    std::fputs("cannot open the window: no X11 or Wayland display could be reached\n", stderr);
+// While the toolkit starts, its messages are held back: if it gives up,
+// they say why, in place of its abort; if it starts, they are printed.
+void HoldStartupMessages(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fputs(qt::DescribeStartupFailure(startupNotes, message.toStdString()).c_str(), stderr);
     std::_Exit(1);
   }
-  if (starting && context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  startupNotes.push_back({context.category ? context.category : "", message.toStdString()});
+  startupLines.push_back(qFormatLogMessage(type, context, message).toStdString());
 }
 
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& mainRoutine) {
-  qInstallMessageHandler(StartupMessages);
+  const auto platform = qt::ChoosePlatform([](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  });
+  if (platform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+
+  qInstallMessageHandler(HoldStartupMessages);
   QApplication application(argc, argv);
-  starting = false;
   qInstallMessageHandler(nullptr);
+  for (const std::string& line : startupLines) std::fprintf(stderr, "%s\n", line.c_str());
+
   qt::QtDesktop desktop(application);
   return RunProgramOn(desktop, mainRoutine);
 }
