@@ -40,7 +40,7 @@ TEST_F(FormReader, ReadsEveryKindOfValue) {
       "object Main: TForm1\n"
       "  Caption = 'it''s  a [test] = ok'\n"
       "  Font.Style = [fsBold, fsStrikeOut]\n"
-      "  Font.Height = -2147483648\n"
+      "  Font.Height = -1000\n"
       "  Color = 16711680\n"
       "  BorderStyle = bsDialog\n"
       "  OldCreateOrder = True\n" +
@@ -58,7 +58,7 @@ TEST_F(FormReader, ReadsEveryKindOfValue) {
   EXPECT_EQ(form->Name(), "Main");
   EXPECT_EQ(form->Caption(), "it's  a [test] = ok");
   EXPECT_EQ(form->Font().Style, (1U << ui::fsBold) | (1U << ui::fsStrikeOut));
-  EXPECT_EQ(form->Font().Height, -2147483647 - 1);
+  EXPECT_EQ(form->Font().Height, -1000);
   EXPECT_EQ(form->Color(), ui::clBlue);
   EXPECT_EQ(form->BorderStyle(), ui::bsDialog);
   EXPECT_TRUE(form->OldCreateOrder());
@@ -85,7 +85,7 @@ struct ErrorCase {
   std::string text;
   int line;
   int column;
-  const char* message;
+  std::string message;
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
@@ -101,6 +101,7 @@ TEST_P(FormReaderErrors, NamesWhereAndWhat) {
     EXPECT_EQ(error.Column(), c.column) << error.what();
     EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     EXPECT_EQ(std::string(error.what()).rfind("test.form:", 0), 0U) << error.what();
+    EXPECT_LT(std::string(error.what()).size(), 300U) << "a message of runaway length";
   }
   EXPECT_EQ(desktop.LiveTimerCount(), 0U) << "nothing of the half-built form lives on";
 }
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"Empty", "", 1, 1, "expected 'object', found the end of the description"},
         ErrorCase{"WrongFormClass", "object Form1: TForm2\nend\n", 1, 15,
-                  "expected the class TForm1, found TForm2"},
+                  "expected the class TForm1, found 'TForm2'"},
         ErrorCase{"UnknownClass", kHead + "  object Shape1: TCircle\n  end\nend\n", 2, 18,
                   "unknown class 'TCircle'"},
         ErrorCase{"UnknownProperty", kHead + "  Colour = clRed\nend\n", 2, 3,
@@ -142,7 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownSetMember", kHead + "  Font.Style = [fsBold, fsWide]\nend\n", 2, 16,
                   "'fsWide' is not a font style"},
         ErrorCase{"NegativeSize", kHead + "  object Shape1: TShape\n    Width = -5\n  end\nend\n",
-                  3, 13, "Width must be at least 0, not -5"},
+                  3, 13, "Width: -5 is not within 0..32767"},
+        ErrorCase{"SizeBeyondTheDesktops",
+                  kHead + "  object Shape1: TShape\n    Width = 2147483647\n  end\nend\n", 3, 13,
+                  "Width: 2147483647 is not within 0..32767"},
+        ErrorCase{"FontHeightBeyondNegation", kHead + "  Font.Height = -2147483648\nend\n", 2, 17,
+                  "Font.Height: -2147483648 is not within -1000..1000"},
+        ErrorCase{"PenWiderThanAnyShape",
+                  kHead + "  object Shape1: TShape\n    Pen.Width = 101\n  end\nend\n", 3, 17,
+                  "Pen.Width: 101 is not within 0..100"},
+        ErrorCase{"TrackBarBeyondSixteenBits",
+                  kHead + "  object TrackBar1: TTrackBar\n    Max = 40000\n  end\nend\n", 3, 11,
+                  "Max: 40000 is not within -32768..32767"},
+        ErrorCase{"NegativeInterval",
+                  kHead + "  object Timer1: TTimer\n    Interval = -1\n  end\nend\n", 3, 16,
+                  "Interval: -1 is not within 0..2147483647"},
         ErrorCase{"UnknownHandler",
                   kHead + "  object Timer1: TTimer\n    OnTimer = Timer2Timer\n  end\nend\n", 3, 15,
                   "TForm1 has no handler method 'Timer2Timer'"},
@@ -167,13 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TrailingText", kHead + "end\nend\n", 3, 1,
                   "expected the end of the description after the outermost 'end', found 'end'"},
         ErrorCase{"PropertyAfterChild", kHead + "  object Shape1: TShape\n  end\n  Left = 1\nend\n",
-                  4, 3, "expected 'object' or 'end', found 'Left'"},
+                  4, 3, "property 'Left' follows a child object; properties come before children"},
         ErrorCase{"MissingEquals", kHead + "  Left 192\nend\n", 2, 8, "expected '='"},
         ErrorCase{"MissingValue", kHead + "  Left =\nend\n", 3, 1, "expected a value"},
         ErrorCase{"MissingColon", "object Form1 TForm1\nend\n", 1, 14, "expected ':'"},
         ErrorCase{"UnclosedSet", kHead + "  Font.Style = [fsBold\nend\n", 3, 1, "expected ']'"},
         ErrorCase{"IntegerTooLarge", kHead + "  Left = 2147483648\nend\n", 2, 10,
-                  "integer 2147483648 is out of the 32-bit range"},
+                  "integer '2147483648' is out of the 32-bit range"},
         ErrorCase{"IntegerTooSmall", kHead + "  Left = -2147483649\nend\n", 2, 10,
                   "out of the 32-bit range"},
         ErrorCase{"HugeInteger", kHead + "  Left = 99999999999999999999999\nend\n", 2, 10,
@@ -183,6 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnexpectedCharacter", kHead + "  Left = #12\nend\n", 2, 10,
                   "unexpected character '#'"},
         ErrorCase{"ControlByte", kHead + "  Left = \x01\nend\n", 2, 10, "unexpected byte 0x01"},
+        ErrorCase{"ByteOrderMark", "\xEF\xBB\xBF" + kHead + "end\n", 1, 1,
+                  "starts with a UTF-8 byte-order mark"},
+        ErrorCase{"LinesEndWithCrLfOrABareCr", "object Form1: TForm1\r\n\r  Colour = 1\rend\r", 3,
+                  3, "TForm1 has no property 'Colour'"},
+        ErrorCase{"ALongTokenIsCutInTheMessage",
+                  kHead + "  Color = cl" + std::string(500, 'x') + "\nend\n", 2, 11,
+                  "'cl" + std::string(38, 'x') + "...' (502 characters) is not a colour"},
         ErrorCase{"TooDeep", Nested(ui::reader::kMaxNesting + 1), ui::reader::kMaxNesting + 1, 1,
                   "nested deeper than 16 levels"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });

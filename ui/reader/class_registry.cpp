@@ -34,7 +34,7 @@ T Lookup(const std::vector<Named<T>>& names, std::string_view name, const char* 
   }
   std::string known;
   for (const auto& entry : names) known += (known.empty() ? "" : ", ") + std::string(entry.name);
-  throw ValueError("'" + std::string(name) + "' is not " + what + " (one of " + known + ")");
+  throw ValueError(Quote(name) + " is not " + what + " (one of " + known + ")");
 }
 
 template <class C>
@@ -42,10 +42,30 @@ C& As(TComponent& component) {
   return dynamic_cast<C&>(component);
 }
 
+// The values an integer property may take: what the layer and both
+// desktops can carry without overflow (X11 and the classic Windows controls
+// work in 16 bits).
+struct Range {
+  int lowest;
+  int highest;
+};
+constexpr Range kCoordinate{-32768, 32767};
+constexpr Range kExtent{0, 32767};
+constexpr Range kStep{1, 32767};
+constexpr Range kTabOrder{0, 32767};
+constexpr Range kPenWidth{0, 100};
+constexpr Range kFontHeight{-1000, 1000};
+constexpr Range kPixelsPerInch{48, 480};
+constexpr Range kInterval{0, 2147483647};
+
 template <class C, class F>
-Setter Int(F set) {
-  return [set](TComponent& c, const Value& v, const BindContext&) {
+Setter Int(Range range, F set) {
+  return [range, set](TComponent& c, const Value& v, const BindContext&) {
     ExpectKind(v, Value::Kind::Integer);
+    if (v.integer < range.lowest || v.integer > range.highest) {
+      throw ValueError(std::to_string(v.integer) + " is not within " +
+                       std::to_string(range.lowest) + ".." + std::to_string(range.highest));
+    }
     set(As<C>(c), v.integer);
   };
 }
@@ -69,7 +89,7 @@ Setter String(F set) {
 TColor ColorValue(const Value& v) {
   if (v.kind == Value::Kind::Integer) {
     if (v.integer < 0 || v.integer > 0xFFFFFF) {
-      throw ValueError("a colour given as a number must lie within 0..16777215");
+      throw ValueError(std::to_string(v.integer) + " is not within 0..16777215");
     }
     return static_cast<TColor>(v.integer);
   }
@@ -124,27 +144,27 @@ Setter TimerEvent() {
     for (const auto& method : context.info.methods) {
       if (method.name == v.text) return As<TTimer>(c).SetOnTimer(method.bind(context.form));
     }
-    throw ValueError(context.info.className + " has no handler method '" + v.text + "'");
+    throw ValueError(context.info.className + " has no handler method " + Quote(v.text));
   };
 }
 
 const PropertyTable kControl{
     nullptr,
-    {{"Left", Int<TControl>([](TControl& c, int v) { c.SetLeft(v); })},
-     {"Top", Int<TControl>([](TControl& c, int v) { c.SetTop(v); })},
-     {"Width", Int<TControl>([](TControl& c, int v) { c.SetWidth(v); })},
-     {"Height", Int<TControl>([](TControl& c, int v) { c.SetHeight(v); })}}};
+    {{"Left", Int<TControl>(kCoordinate, [](TControl& c, int v) { c.SetLeft(v); })},
+     {"Top", Int<TControl>(kCoordinate, [](TControl& c, int v) { c.SetTop(v); })},
+     {"Width", Int<TControl>(kExtent, [](TControl& c, int v) { c.SetWidth(v); })},
+     {"Height", Int<TControl>(kExtent, [](TControl& c, int v) { c.SetHeight(v); })}}};
 
 const PropertyTable kWinControl{
     &kControl,
-    {{"TabOrder", Int<TWinControl>([](TWinControl& c, int v) { c.SetTabOrder(v); })},
+    {{"TabOrder", Int<TWinControl>(kTabOrder, [](TWinControl& c, int v) { c.SetTabOrder(v); })},
      {"TabStop", Bool<TWinControl>([](TWinControl& c, bool v) { c.SetTabStop(v); })}}};
 
 const PropertyTable kShape{
     &kControl,
     {{"Brush.Color", Color<TShape>([](TShape& c, TColor v) { c.Brush().SetColor(v); })},
      {"Pen.Color", Color<TShape>([](TShape& c, TColor v) { c.Pen().SetColor(v); })},
-     {"Pen.Width", Int<TShape>([](TShape& c, int v) { c.Pen().SetWidth(v); })},
+     {"Pen.Width", Int<TShape>(kPenWidth, [](TShape& c, int v) { c.Pen().SetWidth(v); })},
      {"Shape",
       Enum<TShape, TShapeType>({{"stRectangle", stRectangle},
                                 {"stSquare", stSquare},
@@ -156,32 +176,32 @@ const PropertyTable kShape{
 
 const PropertyTable kTrackBar{
     &kWinControl,
-    {{"Min", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetMin(v); })},
-     {"Max", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetMax(v); })},
-     {"Position", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetPosition(v); })},
-     {"LineSize", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetLineSize(v); })},
-     {"PageSize", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetPageSize(v); })},
-     {"Frequency", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetFrequency(v); })},
-     {"ThumbLength", Int<TTrackBar>([](TTrackBar& c, int v) { c.SetThumbLength(v); })}}};
+    {{"Min", Int<TTrackBar>(kCoordinate, [](TTrackBar& c, int v) { c.SetMin(v); })},
+     {"Max", Int<TTrackBar>(kCoordinate, [](TTrackBar& c, int v) { c.SetMax(v); })},
+     {"Position", Int<TTrackBar>(kCoordinate, [](TTrackBar& c, int v) { c.SetPosition(v); })},
+     {"LineSize", Int<TTrackBar>(kStep, [](TTrackBar& c, int v) { c.SetLineSize(v); })},
+     {"PageSize", Int<TTrackBar>(kStep, [](TTrackBar& c, int v) { c.SetPageSize(v); })},
+     {"Frequency", Int<TTrackBar>(kStep, [](TTrackBar& c, int v) { c.SetFrequency(v); })},
+     {"ThumbLength", Int<TTrackBar>(kStep, [](TTrackBar& c, int v) { c.SetThumbLength(v); })}}};
 
 const PropertyTable kStaticText{
     &kWinControl,
     {{"Caption", String<TStaticText>([](TStaticText& c, std::string v) { c.SetCaption(v); })}}};
 
-const PropertyTable kTimer{nullptr,
-                           {{"Left", Int<TTimer>([](TTimer& c, int v) { c.SetLeft(v); })},
-                            {"Top", Int<TTimer>([](TTimer& c, int v) { c.SetTop(v); })},
-                            {"Interval", Int<TTimer>([](TTimer& c, int v) {
-                               if (v < 0) throw ValueError("an interval cannot be negative");
-                               c.SetInterval(static_cast<std::uint32_t>(v));
-                             })},
-                            {"Enabled", Bool<TTimer>([](TTimer& c, bool v) { c.SetEnabled(v); })},
-                            {"OnTimer", TimerEvent()}}};
+const PropertyTable kTimer{
+    nullptr,
+    {{"Left", Int<TTimer>(kCoordinate, [](TTimer& c, int v) { c.SetLeft(v); })},
+     {"Top", Int<TTimer>(kCoordinate, [](TTimer& c, int v) { c.SetTop(v); })},
+     {"Interval",
+      Int<TTimer>(kInterval,
+                  [](TTimer& c, int v) { c.SetInterval(static_cast<std::uint32_t>(v)); })},
+     {"Enabled", Bool<TTimer>([](TTimer& c, bool v) { c.SetEnabled(v); })},
+     {"OnTimer", TimerEvent()}}};
 
 const PropertyTable kForm{
     nullptr,
-    {{"Left", Int<TForm>([](TForm& f, int v) { f.SetLeft(v); })},
-     {"Top", Int<TForm>([](TForm& f, int v) { f.SetTop(v); })},
+    {{"Left", Int<TForm>(kCoordinate, [](TForm& f, int v) { f.SetLeft(v); })},
+     {"Top", Int<TForm>(kCoordinate, [](TForm& f, int v) { f.SetTop(v); })},
      {"BorderStyle",
       Enum<TForm, TFormBorderStyle>({{"bsNone", bsNone},
                                      {"bsSingle", bsSingle},
@@ -190,8 +210,8 @@ const PropertyTable kForm{
                                     "a border style",
                                     [](TForm& f, TFormBorderStyle v) { f.SetBorderStyle(v); })},
      {"Caption", String<TForm>([](TForm& f, std::string v) { f.SetCaption(std::move(v)); })},
-     {"ClientHeight", Int<TForm>([](TForm& f, int v) { f.SetClientHeight(v); })},
-     {"ClientWidth", Int<TForm>([](TForm& f, int v) { f.SetClientWidth(v); })},
+     {"ClientHeight", Int<TForm>(kExtent, [](TForm& f, int v) { f.SetClientHeight(v); })},
+     {"ClientWidth", Int<TForm>(kExtent, [](TForm& f, int v) { f.SetClientWidth(v); })},
      {"Color", Color<TForm>([](TForm& f, TColor v) { f.SetColor(v); })},
      {"Font.Charset",
       Enum<TForm, int>({{"ANSI_CHARSET", ANSI_CHARSET},
@@ -199,13 +219,13 @@ const PropertyTable kForm{
                         {"SYMBOL_CHARSET", SYMBOL_CHARSET}},
                        "a character set", [](TForm& f, int v) { f.Font().Charset = v; })},
      {"Font.Color", Color<TForm>([](TForm& f, TColor v) { f.Font().Color = v; })},
-     {"Font.Height", Int<TForm>([](TForm& f, int v) { f.Font().Height = v; })},
+     {"Font.Height", Int<TForm>(kFontHeight, [](TForm& f, int v) { f.Font().Height = v; })},
      {"Font.Name", String<TForm>([](TForm& f, std::string v) { f.Font().Name = std::move(v); })},
      {"Font.Style", [](TComponent& c, const Value& v,
                        const BindContext&) { As<TForm>(c).Font().Style = FontStyles(v); }},
      {"OldCreateOrder", Bool<TForm>([](TForm& f, bool v) { f.SetOldCreateOrder(v); })},
-     {"PixelsPerInch", Int<TForm>([](TForm& f, int v) { f.SetPixelsPerInch(v); })},
-     {"TextHeight", Int<TForm>([](TForm& f, int v) { f.SetTextHeight(v); })}}};
+     {"PixelsPerInch", Int<TForm>(kPixelsPerInch, [](TForm& f, int v) { f.SetPixelsPerInch(v); })},
+     {"TextHeight", Int<TForm>(kExtent, [](TForm& f, int v) { f.SetTextHeight(v); })}}};
 
 template <class C>
 TComponent& Create(TComponent& owner) {

@@ -22,7 +22,8 @@ class Builder {
 
   void Build(const ObjectNode& root) {
     if (root.className != info_.className) {
-      Fail(root.classPos, "expected the class " + info_.className + ", found " + root.className);
+      Fail(root.classPos,
+           "expected the class " + info_.className + ", found " + reader::Quote(root.className));
     }
     form_.SetName(root.name);
     SetProperties(form_, reader::FormProperties(), root, info_.className);
@@ -42,13 +43,14 @@ class Builder {
 
   void AddChild(const ObjectNode& node) {
     const auto* entry = reader::FindClass(node.className);
-    if (!entry) Fail(node.classPos, "unknown class '" + node.className + "'");
+    if (!entry) Fail(node.classPos, "unknown class " + reader::Quote(node.className));
     if (!names_.insert(node.name).second || node.name == form_.Name()) {
-      Fail(node.pos, "a second object named '" + node.name + "'");
+      Fail(node.pos, "a second object named " + reader::Quote(node.name));
     }
     const PublishedField* field = FindField(node.name);
     if (!field) {
-      Fail(node.pos, info_.className + " has no field '" + node.name + "' for this object");
+      Fail(node.pos,
+           info_.className + " has no field " + reader::Quote(node.name) + " for this object");
     }
     if (!node.children.empty()) {
       Fail(node.children.front().pos, node.className + " cannot hold other objects");
@@ -74,7 +76,9 @@ class Builder {
     const reader::BindContext context{form_, info_};
     for (const auto& property : node.properties) {
       const auto* setter = table.Find(property.name);
-      if (!setter) Fail(property.pos, className + " has no property '" + property.name + "'");
+      if (!setter) {
+        Fail(property.pos, className + " has no property " + reader::Quote(property.name));
+      }
       try {
         (*setter)(component, property.value, context);
       } catch (const reader::ValueError& error) {

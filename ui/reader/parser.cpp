@@ -57,10 +57,15 @@ class Parser {
       node.properties.push_back(ParseProperty());
     }
     while (IsKeyword(tokens_.Peek(), "object")) node.children.push_back(ParseObject(depth + 1));
+    const Token& next = tokens_.Peek();
+    if (!node.children.empty() && next.kind == TokenKind::Identifier && !IsKeyword(next, "end")) {
+      tokens_.Fail(next.pos, "property " + Quote(next.text) + " follows a child object; " +
+                                 "properties come before children");
+    }
     if (!IsKeyword(tokens_.Peek(), "end")) {
       if (tokens_.Peek().kind == TokenKind::End) {
-        tokens_.Fail(tokens_.Peek().pos, "unterminated object '" + node.name +
-                                             "': expected 'end', found the end of the description");
+        tokens_.Fail(tokens_.Peek().pos, "unterminated object " + Quote(node.name) +
+                                             ": expected 'end', found the end of the description");
       }
       Expected(node.children.empty() ? "a property, 'object' or 'end'" : "'object' or 'end'");
     }

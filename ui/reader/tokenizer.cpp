@@ -16,6 +16,9 @@ constexpr std::string_view kSymbols = ":=.[],";
 
 Tokenizer::Tokenizer(std::string_view text, std::string origin)
     : text_(text), origin_(std::move(origin)) {
+  if (text_.starts_with("\xEF\xBB\xBF")) {
+    Fail(pos_, "the description starts with a UTF-8 byte-order mark; save it without one");
+  }
   current_ = Scan();
 }
 
@@ -34,7 +37,8 @@ char Tokenizer::At(std::size_t offset) const {
 }
 
 void Tokenizer::Advance() {
-  if (text_[index_] == '\n') {
+  // A CR ends a line unless the LF of a CR LF follows, which ends it instead.
+  if (text_[index_] == '\n' || (text_[index_] == '\r' && At(1) != '\n')) {
     ++pos_.line;
     pos_.column = 1;
   } else {
@@ -74,7 +78,7 @@ Token Tokenizer::Scan() {
     Fail(pos_, "unexpected byte 0x" + std::string(1, "0123456789ABCDEF"[byte >> 4]) +
                    std::string(1, "0123456789ABCDEF"[byte & 15]));
   }
-  Fail(pos_, std::string("unexpected character '") + c + "'");
+  Fail(pos_, "unexpected character " + Quote(std::string_view(&text_[index_], 1)));
 }
 
 Token Tokenizer::ScanNumber(SourcePos start) {
@@ -93,7 +97,7 @@ Token Tokenizer::ScanNumber(SourcePos start) {
   if (error != std::errc() || end != digits.data() + digits.size() ||
       value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    Fail(start, "integer " + digits + " is out of the 32-bit range");
+    Fail(start, "integer " + Quote(digits) + " is out of the 32-bit range");
   }
   Token token;
   token.kind = TokenKind::Integer;
@@ -126,17 +130,23 @@ Token Tokenizer::ScanString(SourcePos start) {
 std::string Describe(const Token& token) {
   switch (token.kind) {
     case TokenKind::Identifier:
-      return "'" + token.text + "'";
+    case TokenKind::Symbol:
+      return Quote(token.text);
     case TokenKind::Integer:
       return "the integer " + token.text;
     case TokenKind::String:
       return "a string";
-    case TokenKind::Symbol:
-      return "'" + token.text + "'";
     case TokenKind::End:
       break;
   }
   return "the end of the description";
+}
+
+std::string Quote(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  if (text.size() <= kLongest) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, kLongest)) + "...' (" + std::to_string(text.size()) +
+         " characters)";
 }
 
 }  // namespace ui::reader

@@ -23,7 +23,8 @@ struct Token {
 // Splits a stored window description into tokens: identifiers, integers
 // (32-bit, an optional leading '-'), single-quoted strings ('' stands for a
 // quote; a string ends on its line) and the symbols : = . [ ] ,
-// Errors are raised as EFormReadError naming `origin`.
+// Lines end with LF, CR LF or a bare CR. Errors are raised as EFormReadError
+// naming `origin`.
 class Tokenizer {
  public:
   Tokenizer(std::string_view text, std::string origin);
@@ -49,5 +50,9 @@ class Tokenizer {
 
 // Describes a token for messages: 'end', the string 'abc', end of input...
 std::string Describe(const Token& token);
+
+// Text from the description, quoted for a message: at most 40 characters of
+// it, so that a runaway token cannot flood the message.
+std::string Quote(std::string_view text);
 
 }  // namespace ui::reader
