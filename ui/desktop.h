@@ -44,6 +44,9 @@ struct WindowSpec {
   BorderKind border = BorderKind::Sizeable;
   TColor color = 0;  // resolved
   FontSpec font;
+  // The screen density the layout (of the window and its controls) was made
+  // for; a desktop scales it to the screen's.
+  int pixelsPerInch = 96;
 };
 
 struct ShapeSpec {

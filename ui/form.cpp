@@ -50,6 +50,7 @@ void TForm::CreateHandle() {
   spec.border = static_cast<BorderKind>(borderStyle_);
   spec.color = CurrentApplication().ResolveColor(color_);
   spec.font = ResolvedFont();
+  spec.pixelsPerInch = pixelsPerInch_;
   peer_ = CurrentApplication().Desktop().OpenWindow(spec, *this);
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     if (auto* control = dynamic_cast<TControl*>(&Component(i))) control->CreatePeer(*peer_, *this);

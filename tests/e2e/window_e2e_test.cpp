@@ -63,23 +63,15 @@ class RealWindow : public ::testing::Test {
   }
 
   // Every change of the lamps seen in `duration`, the state at the start
-  // first. A state counts once two samples in a row show it: a desktop that
-  // paints each lamp on its own may show a mix for an instant, as a person
-  // would never notice.
+  // first. Every sample counts: one tick's two changes must reach the screen
+  // together, so no sample may catch one lamp changed and not the other.
   std::vector<Change> Watch(std::chrono::milliseconds duration) {
     std::vector<Change> changes;
     const auto end = Clock::now() + duration;
-    Lamps last;
-    Clock::time_point lastAt;
     while (Clock::now() < end) {
       const auto at = Clock::now();
       const Lamps now = Sample();
-      if (now == last && (changes.empty() || !(changes.back().lamps == now))) {
-        changes.push_back({lastAt, now});
-      } else if (!(now == last)) {
-        last = now;
-        lastAt = at;
-      }
+      if (changes.empty() || !(changes.back().lamps == now)) changes.push_back({at, now});
       std::this_thread::sleep_for(2ms);
     }
     return changes;

@@ -2,7 +2,8 @@
 
 #include <QScreen>
 #include <algorithm>
-#include <cmath>
+
+#include "ui/frame_pacing.h"
 
 namespace ui::qt {
 
@@ -29,8 +30,7 @@ void RepaintThrottle::Flush() {
 
 int RepaintThrottle::FrameMs() const {
   const QScreen* screen = window_->screen();
-  const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-  return static_cast<int>(std::floor(1000.0 / std::clamp<qreal>(rate, 24.0, 240.0)));
+  return FrameMilliseconds(screen ? screen->refreshRate() : 0);
 }
 
 }  // namespace ui::qt

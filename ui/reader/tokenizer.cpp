@@ -144,9 +144,10 @@ std::string Describe(const Token& token) {
 
 std::string Quote(std::string_view text) {
   constexpr std::size_t kLongest = 40;
-  if (text.size() <= kLongest) return "'" + std::string(text) + "'";
-  return "'" + std::string(text.substr(0, kLongest)) + "...' (" + std::to_string(text.size()) +
-         " characters)";
+  std::string quoted(1, '\'');
+  quoted.append(text.substr(0, kLongest));
+  if (text.size() <= kLongest) return quoted.append(1, '\'');
+  return quoted.append("...' (").append(std::to_string(text.size())).append(" characters)");
 }
 
 }  // namespace ui::reader

@@ -12,67 +12,58 @@ namespace ui::win32 {
 
 namespace {
 
-HWND CreateChild(HINSTANCE instance, HWND parent, const wchar_t* windowClass,
-                 const std::string& text, DWORD style, const Bounds& bounds) {
-  HWND window = CreateWindowExW(0, windowClass, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                bounds.left, bounds.top, bounds.width, bounds.height, parent,
-                                nullptr, instance, nullptr);
-  if (!window) throw EOutOfResources("the desktop refused a control window");
-  return window;
+HWND CreateChild(const Win32WindowPeer& window, const wchar_t* windowClass, const std::string& text,
+                 DWORD style, const Bounds& bounds) {
+  const RECT area = window.CurrentScale()(bounds);
+  HWND control =
+      CreateWindowExW(0, windowClass, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, area.left,
+                      area.top, area.right - area.left, area.bottom - area.top, window.Handle(),
+                      nullptr, window.Instance(), nullptr);
+  if (!control) throw EOutOfResources("the desktop refused a control window");
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(window.Font()), FALSE);
+  return control;
 }
 
-template <class Peer>
-Peer* PeerOf(HWND window) {
-  return reinterpret_cast<Peer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// Lays a control out again at its window's scale, in its window's font.
+void Place(HWND control, const Win32WindowPeer& window, const Bounds& bounds) {
+  const RECT area = window.CurrentScale()(bounds);
+  SetWindowPos(control, nullptr, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(window.Font()), TRUE);
 }
 
 }  // namespace
 
-LRESULT CALLBACK ShapeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
-      if (const auto* peer = PeerOf<Win32ShapePeer>(window)) peer->Paint(dc);
-      EndPaint(window, &paint);
-      return 0;
-    }
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
-  }
+Win32ShapePeer::Win32ShapePeer(Win32WindowPeer& window, const ShapeSpec& spec)
+    : window_(window), spec_(spec) {
+  window_.Attach(*this);
+  window_.Repaint(Area());
 }
 
-Win32ShapePeer::Win32ShapePeer(HINSTANCE instance, HWND parent, const ShapeSpec& spec,
-                               HBRUSH background)
-    : spec_(spec), background_(background) {
-  window_ = CreateChild(instance, parent, kShapeClass, spec.name, 0, spec.bounds);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+Win32ShapePeer::~Win32ShapePeer() {
+  window_.Detach(*this);
+  window_.Repaint(Area());
 }
-
-Win32ShapePeer::~Win32ShapePeer() { DestroyWindow(window_); }
 
 void Win32ShapePeer::SetBrushColor(TColor color) {
   if (color == spec_.brushColor) return;
   spec_.brushColor = color;
-  InvalidateRect(window_, nullptr, FALSE);  // painted with the next WM_PAINT
+  window_.Repaint(Area());
 }
 
 void Win32ShapePeer::SetPen(TColor color, int width) {
   spec_.penColor = color;
   spec_.penWidth = width;
-  InvalidateRect(window_, nullptr, FALSE);
+  window_.Repaint(Area());
 }
 
-void Win32ShapePeer::Paint(HDC dc) const {
-  RECT client;
-  GetClientRect(window_, &client);
-  FillRect(dc, &client, background_);
+RECT Win32ShapePeer::Area() const { return window_.CurrentScale()(spec_.bounds); }
 
-  const int pen = spec_.penWidth;
-  const Bounds box = FigureBox(spec_.kind, client.right, client.bottom, pen);
-  const int x = box.left, y = box.top, w = box.width, h = box.height;
+void Win32ShapePeer::Paint(HDC dc) const {
+  const RECT area = Area();
+  const int pen = spec_.penWidth > 0 ? std::max(1, window_.CurrentScale()(spec_.penWidth)) : 0;
+  const Bounds box = FigureBox(spec_.kind, area.right - area.left, area.bottom - area.top, pen);
+  const int x = area.left + box.left, y = area.top + box.top, w = box.width, h = box.height;
 
   HPEN outline = pen > 0 ? CreatePen(PS_SOLID, pen, spec_.penColor)
                          : static_cast<HPEN>(GetStockObject(NULL_PEN));
@@ -100,50 +91,64 @@ void Win32ShapePeer::Paint(HDC dc) const {
   if (pen > 0) DeleteObject(outline);
 }
 
-Win32TrackBarPeer::Win32TrackBarPeer(HINSTANCE instance, HWND parent, const TrackBarSpec& spec,
-                                     TrackBarListener& listener, HFONT font)
-    : listener_(listener) {
-  window_ = CreateChild(instance, parent, TRACKBAR_CLASSW, "",
-                        WS_TABSTOP | TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH,
-                        spec.bounds);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  SendMessageW(window_, TBM_SETRANGEMIN, FALSE, spec.min);
-  SendMessageW(window_, TBM_SETRANGEMAX, FALSE, spec.max);
-  SendMessageW(window_, TBM_SETTICFREQ, static_cast<WPARAM>(spec.frequency), 0);
-  SendMessageW(window_, TBM_SETLINESIZE, 0, spec.lineSize);
-  SendMessageW(window_, TBM_SETPAGESIZE, 0, spec.pageSize);
-  SendMessageW(window_, TBM_SETTHUMBLENGTH, static_cast<WPARAM>(spec.thumbLength), 0);
-  SendMessageW(window_, TBM_SETPOS, TRUE, spec.position);
+Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec& spec,
+                                     TrackBarListener& listener)
+    : window_(window), spec_(spec), listener_(listener) {
+  control_ = CreateChild(window_, TRACKBAR_CLASSW, "",
+                         WS_TABSTOP | TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH,
+                         spec.bounds);
+  SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SendMessageW(control_, TBM_SETRANGEMIN, FALSE, spec.min);
+  SendMessageW(control_, TBM_SETRANGEMAX, FALSE, spec.max);
+  SendMessageW(control_, TBM_SETTICFREQ, static_cast<WPARAM>(spec.frequency), 0);
+  SendMessageW(control_, TBM_SETLINESIZE, 0, spec.lineSize);
+  SendMessageW(control_, TBM_SETPAGESIZE, 0, spec.pageSize);
+  SendMessageW(control_, TBM_SETTHUMBLENGTH,
+               static_cast<WPARAM>(window_.CurrentScale()(spec.thumbLength)), 0);
+  SendMessageW(control_, TBM_SETPOS, TRUE, spec.position);
+  window_.Attach(static_cast<ScaledControl&>(*this));
 }
 
-Win32TrackBarPeer::~Win32TrackBarPeer() { DestroyWindow(window_); }
+Win32TrackBarPeer::~Win32TrackBarPeer() {
+  window_.Detach(static_cast<ScaledControl&>(*this));
+  DestroyWindow(control_);
+}
 
 void Win32TrackBarPeer::SetRange(int min, int max) {
-  SendMessageW(window_, TBM_SETRANGEMIN, FALSE, min);
-  SendMessageW(window_, TBM_SETRANGEMAX, TRUE, max);
+  SendMessageW(control_, TBM_SETRANGEMIN, FALSE, min);
+  SendMessageW(control_, TBM_SETRANGEMAX, TRUE, max);
 }
 
 // Set by the program: the control sends no notification for it.
 void Win32TrackBarPeer::SetPosition(int position) {
-  SendMessageW(window_, TBM_SETPOS, TRUE, position);
+  SendMessageW(control_, TBM_SETPOS, TRUE, position);
 }
 
 void Win32TrackBarPeer::Scrolled() {
-  listener_.UserMoved(static_cast<int>(SendMessageW(window_, TBM_GETPOS, 0, 0)));
+  listener_.UserMoved(static_cast<int>(SendMessageW(control_, TBM_GETPOS, 0, 0)));
 }
 
-Win32StaticTextPeer::Win32StaticTextPeer(HINSTANCE instance, HWND parent,
-                                         const StaticTextSpec& spec, HFONT font) {
-  window_ =
-      CreateChild(instance, parent, L"STATIC", spec.caption, SS_LEFT | SS_NOPREFIX, spec.bounds);
-  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+void Win32TrackBarPeer::Rescale() {
+  Place(control_, window_, spec_.bounds);
+  SendMessageW(control_, TBM_SETTHUMBLENGTH,
+               static_cast<WPARAM>(window_.CurrentScale()(spec_.thumbLength)), 0);
 }
 
-Win32StaticTextPeer::~Win32StaticTextPeer() { DestroyWindow(window_); }
+Win32StaticTextPeer::Win32StaticTextPeer(Win32WindowPeer& window, const StaticTextSpec& spec)
+    : window_(window), bounds_(spec.bounds) {
+  control_ = CreateChild(window_, L"STATIC", spec.caption, SS_LEFT | SS_NOPREFIX, spec.bounds);
+  window_.Attach(static_cast<ScaledControl&>(*this));
+}
+
+Win32StaticTextPeer::~Win32StaticTextPeer() {
+  window_.Detach(static_cast<ScaledControl&>(*this));
+  DestroyWindow(control_);
+}
 
 void Win32StaticTextPeer::SetCaption(const std::string& caption) {
-  SetWindowTextW(window_, Widen(caption).c_str());
+  SetWindowTextW(control_, Widen(caption).c_str());
 }
+
+void Win32StaticTextPeer::Rescale() { Place(control_, window_, bounds_); }
 
 }  // namespace ui::win32

@@ -3,52 +3,68 @@
 #include <windows.h>
 
 #include "ui/desktop.h"
+#include "ui/win32/win32_window.h"
 
 namespace ui::win32 {
 
-inline constexpr const wchar_t* kShapeClass = L"BeatShape";
-LRESULT CALLBACK ShapeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// A lamp: a child window painted with GDI.
+// A lamp: a figure the form paints on its own face, with no window of its
+// own.
 class Win32ShapePeer : public ShapePeer {
  public:
-  Win32ShapePeer(HINSTANCE instance, HWND parent, const ShapeSpec& spec, HBRUSH background);
+  Win32ShapePeer(Win32WindowPeer& window, const ShapeSpec& spec);
   ~Win32ShapePeer() override;
+  Win32ShapePeer(const Win32ShapePeer&) = delete;
+  Win32ShapePeer& operator=(const Win32ShapePeer&) = delete;
+
   void SetBrushColor(TColor color) override;
   void SetPen(TColor color, int width) override;
+  // Where it lies on the form's client area, at the form's scale.
+  RECT Area() const;
   void Paint(HDC dc) const;
 
  private:
-  ShapeSpec spec_;
-  HBRUSH background_;  // the form's, not owned
-  HWND window_ = nullptr;
+  Win32WindowPeer& window_;
+  ShapeSpec spec_;  // unscaled
 };
 
 // The common-controls track bar. Its WM_HSCROLL reaches the form, which
 // passes it here through UserMoved.
-class Win32TrackBarPeer : public TrackBarPeer {
+class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl {
  public:
-  Win32TrackBarPeer(HINSTANCE instance, HWND parent, const TrackBarSpec& spec,
-                    TrackBarListener& listener, HFONT font);
+  Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec& spec, TrackBarListener& listener);
   ~Win32TrackBarPeer() override;
+  Win32TrackBarPeer(const Win32TrackBarPeer&) = delete;
+  Win32TrackBarPeer& operator=(const Win32TrackBarPeer&) = delete;
+
   void SetRange(int min, int max) override;
   void SetPosition(int position) override;
-  void Focus() override { SetFocus(window_); }
+  void Focus() override { SetFocus(control_); }
   void Scrolled();
 
  private:
+  void Rescale() override;
+
+  Win32WindowPeer& window_;
+  TrackBarSpec spec_;  // unscaled
   TrackBarListener& listener_;
-  HWND window_ = nullptr;
+  HWND control_ = nullptr;
 };
 
-class Win32StaticTextPeer : public StaticTextPeer {
+class Win32StaticTextPeer : public StaticTextPeer, private ScaledControl {
  public:
-  Win32StaticTextPeer(HINSTANCE instance, HWND parent, const StaticTextSpec& spec, HFONT font);
+  Win32StaticTextPeer(Win32WindowPeer& window, const StaticTextSpec& spec);
   ~Win32StaticTextPeer() override;
+  Win32StaticTextPeer(const Win32StaticTextPeer&) = delete;
+  Win32StaticTextPeer& operator=(const Win32StaticTextPeer&) = delete;
+
   void SetCaption(const std::string& caption) override;
 
  private:
-  HWND window_ = nullptr;
+  void Rescale() override;
+
+  Win32WindowPeer& window_;
+  Bounds bounds_;  // unscaled
+  HWND control_ = nullptr;
 };
 
 }  // namespace ui::win32

@@ -1,23 +1,37 @@
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
+
 #include "ui/win32/win32_desktop.h"
 
 namespace ui::win32 {
 
-// A repeating SetTimer timer. Each start takes a fresh id, so a WM_TIMER of
-// an earlier period still in the queue finds no listener and is dropped.
-class Win32TimerPeer : public TimerPeer {
+// A repeating timer on a high-resolution waitable timer (a plain one before
+// Windows 10 1803, which refuses the flag), waited on by the desktop's
+// message loop. The kernel keeps the grid start + n x period, so a late tick
+// never delays the ones after it; the timer resets itself when it is waited
+// on, so the deadlines that pass while the loop is busy make one tick.
+// Starting it again replaces the period and drops a deadline not yet seen.
+class Win32TimerPeer : public TimerPeer, private Waitable {
  public:
-  Win32TimerPeer(Win32Desktop& desktop, TimerListener& listener)
-      : desktop_(desktop), listener_(listener) {}
-  ~Win32TimerPeer() override { Stop(); }
+  Win32TimerPeer(Win32Desktop& desktop, TimerListener& listener);
+  ~Win32TimerPeer() override;
+  Win32TimerPeer(const Win32TimerPeer&) = delete;
+  Win32TimerPeer& operator=(const Win32TimerPeer&) = delete;
+
   bool Start(std::uint32_t periodMs) override;
   void Stop() override;
 
  private:
+  HANDLE Handle() const override { return timer_; }
+  void Signalled() noexcept override { listener_.TimerFired(); }
+
   Win32Desktop& desktop_;
   TimerListener& listener_;
-  UINT_PTR id_ = 0;
+  HANDLE timer_ = nullptr;
+  bool watched_ = false;
 };
 
 }  // namespace ui::win32

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
@@ -29,11 +30,11 @@ DWORD StyleFor(BorderKind border) {
   return WS_OVERLAPPEDWINDOW;
 }
 
-HFONT CreateFontFor(const FontSpec& spec) {
+HFONT CreateFontFor(const FontSpec& spec, const Scale& scale) {
   const auto has = [&spec](FontStyle style) {
     return (spec.styles & static_cast<unsigned>(style)) != 0 ? TRUE : FALSE;
   };
-  return CreateFontW(spec.height, 0, 0, 0, has(FontStyle::Bold) ? FW_BOLD : FW_NORMAL,
+  return CreateFontW(scale(spec.height), 0, 0, 0, has(FontStyle::Bold) ? FW_BOLD : FW_NORMAL,
                      has(FontStyle::Italic), has(FontStyle::Underline), has(FontStyle::StrikeOut),
                      static_cast<BYTE>(spec.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.name).c_str());
@@ -44,6 +45,11 @@ bool IsTrackBar(HWND window) {
   return GetClassNameW(window, name, 64) > 0 && std::wcscmp(name, TRACKBAR_CLASSW) == 0;
 }
 
+template <class T>
+void Remove(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
 }  // namespace
 
 void RegisterWindowClasses(HINSTANCE instance) {
@@ -52,48 +58,45 @@ void RegisterWindowClasses(HINSTANCE instance) {
 
   WNDCLASSEXW form{};
   form.cbSize = sizeof(form);
-  form.style = CS_HREDRAW | CS_VREDRAW;
   form.lpfnWndProc = Win32WindowPeer::WindowProc;
   form.hInstance = instance;
   form.hIcon = icon;
   form.hIconSm = icon;
   form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   form.lpszClassName = kFormClass;
-
-  WNDCLASSEXW shape{};
-  shape.cbSize = sizeof(shape);
-  shape.lpfnWndProc = ShapeWindowProc;
-  shape.hInstance = instance;
-  shape.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  shape.lpszClassName = kShapeClass;
-
-  if (!RegisterClassExW(&form) || !RegisterClassExW(&shape)) {
-    throw EDesktopUnavailable("the desktop refused to register the window classes");
+  if (!RegisterClassExW(&form)) {
+    throw EDesktopUnavailable("the desktop refused to register the window class");
   }
 }
 
-Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, const WindowSpec& spec,
+Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, const WindowSpec& spec,
                                  WindowListener& listener)
     : instance_(instance),
+      desktop_(desktop),
       listener_(listener),
-      background_(CreateSolidBrush(spec.color)),
-      textColor_(spec.font.color),
-      font_(CreateFontFor(spec.font)) {
-  const DWORD style = StyleFor(spec.border) | WS_CLIPCHILDREN;
-  // The frame is sized by the system from the client area it must hold.
-  RECT frame{0, 0, spec.clientWidth, spec.clientHeight};
-  AdjustWindowRectEx(&frame, style, FALSE, 0);
-  window_ = CreateWindowExW(0, kFormClass, Widen(spec.caption).c_str(), style, spec.left, spec.top,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                            instance_, this);
+      spec_(spec),
+      style_(StyleFor(spec.border) | WS_CLIPCHILDREN),
+      scale_{DpiOf(nullptr), spec.pixelsPerInch > 0 ? spec.pixelsPerInch : 96},
+      background_(CreateSolidBrush(spec.color)) {
+  // Placed and sized for the system's density; Rescale below corrects it
+  // where the screen the window lands on has another.
+  const SIZE frame =
+      FrameSize({scale_(spec.clientWidth), scale_(spec.clientHeight)}, style_, scale_.dpi);
+  window_ =
+      CreateWindowExW(0, kFormClass, Widen(spec.caption).c_str(), style_, scale_(spec.left),
+                      scale_(spec.top), frame.cx, frame.cy, nullptr, nullptr, instance_, this);
   if (!window_) {
     DeleteObject(background_);
-    DeleteObject(font_);
     throw EOutOfResources("the desktop refused to create the window");
   }
+  font_ = CreateFontFor(spec.font, scale_);
+  throttle_ = std::make_unique<RepaintThrottle>(desktop_, window_);
+  if (const int dpi = DpiOf(window_); dpi != scale_.dpi) Rescale(dpi, nullptr);
 }
 
 Win32WindowPeer::~Win32WindowPeer() {
+  throttle_.reset();
+  ReleaseBuffer();
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
   DeleteObject(background_);
@@ -101,20 +104,45 @@ Win32WindowPeer::~Win32WindowPeer() {
 }
 
 std::unique_ptr<ShapePeer> Win32WindowPeer::AddShape(const ShapeSpec& spec) {
-  return std::make_unique<Win32ShapePeer>(instance_, window_, spec, background_);
+  return std::make_unique<Win32ShapePeer>(*this, spec);
 }
 
 std::unique_ptr<TrackBarPeer> Win32WindowPeer::AddTrackBar(const TrackBarSpec& spec,
                                                            TrackBarListener& listener) {
-  return std::make_unique<Win32TrackBarPeer>(instance_, window_, spec, listener, font_);
+  return std::make_unique<Win32TrackBarPeer>(*this, spec, listener);
 }
 
 std::unique_ptr<StaticTextPeer> Win32WindowPeer::AddStaticText(const StaticTextSpec& spec) {
-  return std::make_unique<Win32StaticTextPeer>(instance_, window_, spec, font_);
+  return std::make_unique<Win32StaticTextPeer>(*this, spec);
 }
 
 void Win32WindowPeer::SetCaption(const std::string& caption) {
   SetWindowTextW(window_, Widen(caption).c_str());
+}
+
+void Win32WindowPeer::Attach(Win32ShapePeer& shape) { shapes_.push_back(&shape); }
+void Win32WindowPeer::Detach(Win32ShapePeer& shape) { Remove(shapes_, &shape); }
+void Win32WindowPeer::Attach(ScaledControl& control) { controls_.push_back(&control); }
+void Win32WindowPeer::Detach(ScaledControl& control) { Remove(controls_, &control); }
+
+void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
+  scale_.dpi = dpi;
+  HFONT old = font_;
+  font_ = CreateFontFor(spec_.font, scale_);
+  if (suggested) {
+    SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    const SIZE frame =
+        FrameSize({scale_(spec_.clientWidth), scale_(spec_.clientHeight)}, style_, dpi);
+    SetWindowPos(window_, nullptr, scale_(spec_.left), scale_(spec_.top), frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (ScaledControl* control : controls_) control->Rescale();
+  DeleteObject(old);
+  ReleaseBuffer();  // the client area changed size
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32WindowPeer::RestoreFocus(HWND window) {
@@ -128,6 +156,45 @@ void Win32WindowPeer::RestoreFocus(HWND window) {
 void Win32WindowPeer::Show() {
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
+}
+
+void Win32WindowPeer::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window_, &paint);
+  // Drawn off screen and put out with one copy: the form's face and every
+  // lamp in the area change on the screen at once, with no flicker. The
+  // buffer is kept: making one per paint costs more than the paint.
+  if (!buffer_) {
+    RECT client;
+    GetClientRect(window_, &client);
+    buffer_ = CreateCompatibleDC(dc);
+    bufferBitmap_ = buffer_ ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr;
+    if (bufferBitmap_) bufferOld_ = SelectObject(buffer_, bufferBitmap_);
+  }
+  const RECT& area = paint.rcPaint;
+  HDC target = bufferBitmap_ ? buffer_ : dc;
+  FillRect(target, &area, background_);
+  for (const Win32ShapePeer* shape : shapes_) {
+    RECT overlap;
+    const RECT box = shape->Area();
+    if (IntersectRect(&overlap, &box, &area)) shape->Paint(target);
+  }
+  if (target == buffer_) {
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer_,
+           area.left, area.top, SRCCOPY);
+  }
+  EndPaint(window_, &paint);
+  if (throttle_) throttle_->Painted();
+}
+
+void Win32WindowPeer::ReleaseBuffer() {
+  if (bufferBitmap_) {
+    SelectObject(buffer_, bufferOld_);
+    DeleteObject(bufferBitmap_);
+  }
+  if (buffer_) DeleteDC(buffer_);
+  buffer_ = nullptr;
+  bufferBitmap_ = nullptr;
 }
 
 LRESULT CALLBACK Win32WindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -170,16 +237,28 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       if (wParam == SIZE_RESTORED && GetActiveWindow() == window) RestoreFocus(window);
       return DefWindowProcW(window, message, wParam, lParam);
-    case WM_ERASEBKGND: {
-      RECT client;
-      GetClientRect(window, &client);
-      FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
-      return 1;
-    }
+    // The system runs loops of its own while the window is dragged or sized
+    // by its frame and while a menu is open; the timers must not stop then.
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP:
+      desktop_.EnterModalLoop();
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP:
+      desktop_.LeaveModalLoop();
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DPICHANGED:
+      Rescale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT:
+      Paint();
+      return 0;
     case WM_CTLCOLORSTATIC: {
       // The label and the track bar sit on the form's own background.
       HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, textColor_);
+      SetTextColor(dc, spec_.font.color);
       SetBkMode(dc, TRANSPARENT);
       return reinterpret_cast<LRESULT>(background_);
     }

@@ -2,18 +2,40 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "ui/desktop.h"
+#include "ui/win32/win32_desktop.h"
+#include "ui/win32/win32_repaint_throttle.h"
+#include "ui/win32/win32_scale.h"
 
 namespace ui::win32 {
 
-// Registers the window classes of forms and shapes; once per process.
+class Win32ShapePeer;
+
+// A control with a window of its own, laid out again when the screen
+// density changes.
+class ScaledControl {
+ public:
+  virtual void Rescale() = 0;
+
+ protected:
+  ~ScaledControl() = default;
+};
+
+// Registers the window class of forms; once per process.
 void RegisterWindowClasses(HINSTANCE instance);
 
 // A form's top-level window. A close request goes to the form, which decides;
-// the window never destroys itself.
+// the window never destroys itself. The stored layout is scaled to the
+// screen's density, and again when the window moves to a screen of another.
+// Shapes have no window of their own: the form paints them, all in one paint,
+// so that the changes of one tick reach the screen together.
 class Win32WindowPeer : public WindowPeer {
  public:
-  Win32WindowPeer(HINSTANCE instance, const WindowSpec& spec, WindowListener& listener);
+  Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, const WindowSpec& spec,
+                  WindowListener& listener);
   ~Win32WindowPeer() override;
   Win32WindowPeer(const Win32WindowPeer&) = delete;
   Win32WindowPeer& operator=(const Win32WindowPeer&) = delete;
@@ -25,21 +47,46 @@ class Win32WindowPeer : public WindowPeer {
   void SetCaption(const std::string& caption) override;
   void Show() override;
 
+  // For the controls on the window.
+  HWND Handle() const { return window_; }
+  HINSTANCE Instance() const { return instance_; }
+  const Scale& CurrentScale() const { return scale_; }
+  HFONT Font() const { return font_; }
+  void Attach(Win32ShapePeer& shape);
+  void Detach(Win32ShapePeer& shape);
+  void Attach(ScaledControl& control);
+  void Detach(ScaledControl& control);
+  void Repaint(const RECT& area) { throttle_->Request(area); }
+
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint();
+  void ReleaseBuffer();
+  // Lays the window out for `dpi`, in `suggested` when the system gave a
+  // place, else keeping its corner where it is.
+  void Rescale(int dpi, const RECT* suggested);
   // Gives the keyboard focus back to the control that had it (at first the
   // first one in tab order), unless a control of the window already has it.
   void RestoreFocus(HWND window);
 
   HINSTANCE instance_;
+  Win32Desktop& desktop_;
   WindowListener& listener_;
+  WindowSpec spec_;  // as stored, unscaled
+  DWORD style_;
+  Scale scale_;
   HWND window_ = nullptr;
   HBRUSH background_ = nullptr;
-  TColor textColor_ = 0;
   HFONT font_ = nullptr;
   HWND focus_ = nullptr;  // the control to focus when the window is activated
+  HDC buffer_ = nullptr;  // the client area off screen, for painting
+  HBITMAP bufferBitmap_ = nullptr;
+  HGDIOBJ bufferOld_ = nullptr;
+  std::unique_ptr<RepaintThrottle> throttle_;
+  std::vector<Win32ShapePeer*> shapes_;
+  std::vector<ScaledControl*> controls_;
 };
 
 }  // namespace ui::win32

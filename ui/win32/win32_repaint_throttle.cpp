@@ -1,0 +1,74 @@
+#include "ui/win32/win32_repaint_throttle.h"
+
+#include "ui/frame_pacing.h"
+
+namespace ui::win32 {
+
+namespace {
+
+LONGLONG Now() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart;
+}
+
+double RefreshRate() {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof(mode);
+  return EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? mode.dmDisplayFrequency : 0;
+}
+
+}  // namespace
+
+RepaintThrottle::RepaintThrottle(Win32Desktop& desktop, HWND window)
+    : desktop_(desktop), window_(window) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  frame_ = frequency.QuadPart * FrameMilliseconds(RefreshRate()) / 1000;
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  if (timer_) watched_ = desktop_.Watch(*this);
+}
+
+RepaintThrottle::~RepaintThrottle() {
+  if (watched_) desktop_.Unwatch(*this);
+  if (timer_) CloseHandle(timer_);
+}
+
+void RepaintThrottle::Request(const RECT& area) {
+  UnionRect(&dirty_, &dirty_, &area);
+  if (open_) {
+    Open();
+    return;
+  }
+  if (pending_) return;
+  const LONGLONG wait = lastPaint_ + frame_ - Now();
+  if (wait <= 0 || !watched_) {
+    Open();  // without a timer of its own, every change is painted
+    return;
+  }
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER due;
+  due.QuadPart = -(wait * 10'000'000 / frequency.QuadPart) - 1;  // relative, 100 ns units
+  pending_ = SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+  if (!pending_) Open();
+}
+
+void RepaintThrottle::Signalled() noexcept {
+  pending_ = false;
+  Open();
+}
+
+void RepaintThrottle::Open() {
+  open_ = true;
+  if (IsRectEmpty(&dirty_)) return;
+  InvalidateRect(window_, &dirty_, FALSE);
+  SetRectEmpty(&dirty_);
+}
+
+void RepaintThrottle::Painted() {
+  open_ = false;
+  lastPaint_ = Now();
+}
+
+}  // namespace ui::win32
