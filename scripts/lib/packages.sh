@@ -19,6 +19,7 @@ ensure_packages() {
 # What building and testing on Linux and for Windows needs.
 ensure_test_packages() {
   ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev qt6-base-dev libgl-dev \
-    xvfb openbox x11-utils libx11-dev libxtst-dev \
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3 fonts-dejavu-core
+    xvfb openbox x11-utils libx11-dev libxtst-dev libxcomposite-dev \
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3 python3-pefile \
+    fonts-dejavu-core
 }

@@ -21,9 +21,18 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> programCommand;
-// Pixels the frame may stand off 192, 124: a desktop that draws its own frame
-// inside the window manager's may place the client a little off.
-int placementTolerance = 0;
+// Pixels the frame may stand off 192, 124, across and down: a desktop that
+// draws its own frame inside the window manager's may place the client a
+// little off.
+int toleranceX = 0;
+int toleranceY = 0;
+// The screen's density over the layout's: the window, its place and its
+// lamps are that much larger.
+int scale = 1;
+int Scaled(int length) { return length * scale; }
+// The title of an error box the program shows by itself while it beats (a
+// probe built for that); empty when it shows none.
+std::string errorBoxTitle;
 
 enum class Lamp { Black, Red, Green, Other };
 
@@ -58,7 +67,8 @@ class RealWindow : public ::testing::Test {
  protected:
   Lamps Sample() {
     // The lamps' centres in the client area.
-    const auto [left, right] = x.Pixels(window, 16 + 32, 16 + 32, 120 + 32, 16 + 32);
+    const auto [left, right] =
+        x.Pixels(window, Scaled(16 + 32), Scaled(16 + 32), Scaled(120 + 32), Scaled(16 + 32));
     return {Classify(left), Classify(right)};
   }
 
@@ -105,6 +115,7 @@ class RealWindow : public ::testing::Test {
 
 TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   ASSERT_FALSE(programCommand.empty()) << "give the program to run after the test's options";
+  if (!errorBoxTitle.empty()) GTEST_SKIP() << "the program shows an error box of its own";
   e2e::ChildProcess program(programCommand);
 
   window = x.WaitForWindow("super :)", 20s);
@@ -116,10 +127,10 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     SCOPED_TRACE("placement and size");
     const e2e::Rect client = x.ClientRect(window);
     const e2e::Rect frame = x.FrameExtents(window);
-    EXPECT_EQ(client.width, 198);
-    EXPECT_EQ(client.height, 136);
-    EXPECT_NEAR(client.x - frame.x, 192, placementTolerance) << "frame's left edge";
-    EXPECT_NEAR(client.y - frame.y, 124, placementTolerance) << "frame's top edge";
+    EXPECT_EQ(client.width, Scaled(198));
+    EXPECT_EQ(client.height, Scaled(136));
+    EXPECT_NEAR(client.x - frame.x, Scaled(192), toleranceX) << "frame's left edge";
+    EXPECT_NEAR(client.y - frame.y, Scaled(124), toleranceY) << "frame's top edge";
   }
 
   {
@@ -143,6 +154,33 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 
   {
+    SCOPED_TRACE("the lit lamp is round, outlined in black, 65 layout pixels across");
+    const e2e::Capture capture = x.CaptureClient(window);
+    ASSERT_TRUE(capture.Taken());
+    const bool leftLit = !(capture.At(Scaled(48), Scaled(48)) == e2e::Rgb{});
+    const int centreX = Scaled(leftLit ? 48 : 152);
+    const int centreY = Scaled(48);
+    const e2e::Rgb fill = capture.At(centreX, centreY);
+    const e2e::Rgb face = capture.At(Scaled(3), Scaled(3));
+    // From the centre outwards to the form's face, in the four directions.
+    const auto reach = [&](int dx, int dy) {
+      int steps = 0;
+      while (steps < Scaled(100) &&
+             !(capture.At(centreX + (steps + 1) * dx, centreY + (steps + 1) * dy) == face)) {
+        ++steps;
+      }
+      const e2e::Rgb edge = capture.At(centreX + steps * dx, centreY + steps * dy);
+      EXPECT_EQ(edge, e2e::Rgb{}) << "no black outline at (" << dx << ", " << dy << ")";
+      return steps;
+    };
+    const int across = reach(-1, 0) + reach(1, 0) + 1;
+    const int down = reach(0, -1) + reach(0, 1) + 1;
+    EXPECT_NEAR(across, Scaled(65), 2);
+    EXPECT_NEAR(down, across, 1) << "round";
+    EXPECT_TRUE(fill == (e2e::Rgb{255, 0, 0}) || fill == (e2e::Rgb{0, 128, 0}));
+  }
+
+  {
     SCOPED_TRACE("the border cannot be dragged or asked to resize");
     const e2e::Rect client = x.ClientRect(window);
     const e2e::Rect frame = x.FrameExtents(window);
@@ -152,8 +190,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     x.RequestResize(window, 400, 300);
     std::this_thread::sleep_for(500ms);
     const e2e::Rect after = x.ClientRect(window);
-    EXPECT_EQ(after.width, 198);
-    EXPECT_EQ(after.height, 136);
+    EXPECT_EQ(after.width, Scaled(198));
+    EXPECT_EQ(after.height, Scaled(136));
   }
 
   {
@@ -200,15 +238,74 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 }
 
+// The system's own modal loops: the beat must go on while they run.
+TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
+  if (errorBoxTitle.empty()) GTEST_SKIP() << "needs a program that shows an error box";
+  e2e::ChildProcess program(programCommand);
+  window = x.WaitForWindow("super :)", 20s);
+  ASSERT_NE(window, 0U) << "no window appeared; its output:\n" << program.Output();
+
+  {
+    SCOPED_TRACE("the error box is open");
+    const Window box = x.WaitForWindow(errorBoxTitle, 10s);
+    ASSERT_NE(box, 0U) << "no error box titled " << errorBoxTitle;
+    const std::vector<double> gaps = Beats(Watch(2000ms));
+    EXPECT_GE(gaps.size(), 4U);
+    EXPECT_NEAR(Median(gaps), 301, 80);
+    x.Activate(box);
+    x.PressKey("Return");
+    const auto end = Clock::now() + 5s;
+    while (x.IsShown(box) && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(x.IsShown(box)) << "the error box did not close";
+  }
+
+  {
+    SCOPED_TRACE("the system menu is open");
+    x.KeepContents(window);  // the menu opens over the lamps
+    x.Activate(window);
+    const int popups = x.ShownPopups();
+    x.PressKeyWith("Alt_L", "space");
+    const auto end = Clock::now() + 3s;
+    while (x.ShownPopups() == popups && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_GT(x.ShownPopups(), popups) << "the system menu did not open";
+    const std::vector<double> gaps = Beats(Watch(2000ms));
+    EXPECT_GE(gaps.size(), 4U);
+    EXPECT_NEAR(Median(gaps), 301, 80);
+    EXPECT_GT(x.ShownPopups(), popups) << "the menu closed while the lamps were watched";
+    // The first closes the menu, the second leaves the menu mode.
+    x.PressKey("Escape");
+    x.PressKey("Escape");
+    const auto closed = Clock::now() + 3s;
+    while (x.ShownPopups() > popups && Clock::now() < closed) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(x.ShownPopups(), popups) << "the system menu did not close";
+  }
+
+  x.RequestClose(window);
+  const auto exitCode = program.WaitForExit(10s);
+  ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
+  EXPECT_EQ(*exitCode, 0) << program.Output();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   int first = 1;
-  const std::string tolerance = "--placement-tolerance=";
-  if (argc > 1 && std::string(argv[1]).rfind(tolerance, 0) == 0) {
-    placementTolerance = std::stoi(std::string(argv[1]).substr(tolerance.size()));
-    first = 2;
+  for (; first < argc; ++first) {
+    const std::string option = argv[first];
+    const auto value = [&option] { return std::stoi(option.substr(option.find('=') + 1)); };
+    if (option.rfind("--placement-tolerance=", 0) == 0) {  // ACROSS[,DOWN]
+      toleranceX = toleranceY = value();
+      if (option.find(',') != std::string::npos) {
+        toleranceY = std::stoi(option.substr(option.find(',') + 1));
+      }
+    } else if (option.rfind("--scale=", 0) == 0) {
+      scale = value();
+    } else if (option.rfind("--error-box=", 0) == 0) {
+      errorBoxTitle = option.substr(option.find('=') + 1);
+    } else {
+      break;
+    }
   }
   for (int i = first; i < argc; ++i) programCommand.emplace_back(argv[i]);
   return RUN_ALL_TESTS();

@@ -36,6 +36,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Openbox as it comes, but Alt+Space goes to the window (the system menu of a
+# Windows program), not to openbox's own window menu.
+sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$workdir/openbox.xml"
+
 server_answers() { timeout -s KILL 2 xdpyinfo >/dev/null 2>&1; }
 wm_answers() {
   timeout -s KILL 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
@@ -62,7 +66,8 @@ start_desktop() {
     why="the X server announced $DISPLAY but did not answer a client within 8 s"
     return 1
   fi
-  HOME="$workdir" openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 &
+  HOME="$workdir" openbox --sm-disable --config-file "$workdir/openbox.xml" \
+    </dev/null >"$dir/wm.log" 2>&1 &
   disown
   if ! wait_until 10 wm_answers; then
     why="the window manager did not come up on $DISPLAY within 10 s"

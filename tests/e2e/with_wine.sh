@@ -2,9 +2,17 @@
 # Runs a command with a fresh, private Wine prefix (made in a temporary
 # folder and removed afterwards), prepared before the command starts. At the
 # end every process of that prefix is ended, the wineserver among them.
+#
+#   with_wine.sh [--dpi DOTS_PER_INCH] COMMAND...
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/processes.sh"
+
+dpi=
+if [ "${1:-}" = --dpi ]; then
+  dpi=$2
+  shift 2
+fi
 
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -30,6 +38,10 @@ setup_failed() {
 # Errors only: Wine's set-up is chatty, and its notes matter only when it fails.
 WINEDEBUG=err+all timeout -s KILL 120 "$wine" wineboot --init </dev/null >"$setup_log" 2>&1 ||
   setup_failed "wineboot failed or did not end within 120 s"
+if [ -n "$dpi" ]; then
+  timeout -s KILL 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+    /d "$dpi" /f </dev/null >>"$setup_log" 2>&1 || setup_failed "the screen density was not set"
+fi
 # The prefix is ready once the server that made it has ended.
 timeout -s KILL 60 "$wineserver" -w >>"$setup_log" 2>&1 ||
   setup_failed "its server did not end within 60 s after set-up"

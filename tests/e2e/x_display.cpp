@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <stdexcept>
 #include <thread>
@@ -88,20 +89,40 @@ Rect XDisplay::FrameExtents(Window window) {
   return extents;  // x: left, y: top, width: right, height: bottom
 }
 
-std::pair<Rgb, Rgb> XDisplay::Pixels(Window window, int x1, int y1, int x2, int y2) {
+Capture::~Capture() {
+  if (image_) XDestroyImage(image_);
+}
+
+int Capture::Width() const { return image_ ? image_->width : 0; }
+int Capture::Height() const { return image_ ? image_->height : 0; }
+
+Rgb Capture::At(int x, int y) const {
+  if (!image_ || x < 0 || y < 0 || x >= image_->width || y >= image_->height) return {};
+  const unsigned long pixel = XGetPixel(image_, x, y);
+  return Rgb{static_cast<int>((pixel & image_->red_mask) >> 16),
+             static_cast<int>((pixel & image_->green_mask) >> 8),
+             static_cast<int>(pixel & image_->blue_mask)};
+}
+
+Capture XDisplay::CaptureClient(Window window) {
   const Rect client = ClientRect(window);
-  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(client.width),
-                            static_cast<unsigned>(client.height), AllPlanes, ZPixmap);
-  if (!image) return {};
-  const auto at = [image](int x, int y) {
-    const unsigned long pixel = XGetPixel(image, x, y);
-    return Rgb{static_cast<int>((pixel & image->red_mask) >> 16),
-               static_cast<int>((pixel & image->green_mask) >> 8),
-               static_cast<int>(pixel & image->blue_mask)};
-  };
-  std::pair<Rgb, Rgb> result{at(x1, y1), at(x2, y2)};
-  XDestroyImage(image);
-  return result;
+  if (client.width <= 0 || client.height <= 0) return Capture(nullptr);
+  return Capture(XGetImage(display_, window, 0, 0, static_cast<unsigned>(client.width),
+                           static_cast<unsigned>(client.height), AllPlanes, ZPixmap));
+}
+
+void XDisplay::KeepContents(Window window) {
+  int event = 0, error = 0;
+  if (!XCompositeQueryExtension(display_, &event, &error)) {
+    throw std::runtime_error("the X server has no Composite extension");
+  }
+  XCompositeRedirectWindow(display_, window, CompositeRedirectAutomatic);
+  XSync(display_, False);
+}
+
+std::pair<Rgb, Rgb> XDisplay::Pixels(Window window, int x1, int y1, int x2, int y2) {
+  const Capture capture = CaptureClient(window);
+  return {capture.At(x1, y1), capture.At(x2, y2)};
 }
 
 void XDisplay::SendToRoot(Window window, const char* message, long d0, long d1, long d2, long d3,
@@ -133,6 +154,35 @@ void XDisplay::Activate(Window window) {
     std::this_thread::sleep_for(20ms);
   }
   std::this_thread::sleep_for(200ms);
+}
+
+int XDisplay::ShownPopups() {
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count)) {
+    return 0;
+  }
+  int popups = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, children[i], &attributes) &&
+        attributes.map_state == IsViewable && attributes.override_redirect) {
+      ++popups;
+    }
+  }
+  if (children) XFree(children);
+  return popups;
+}
+
+void XDisplay::PressKeyWith(const char* modifierName, const char* keysymName) {
+  const KeyCode modifier = XKeysymToKeycode(display_, XStringToKeysym(modifierName));
+  XTestFakeKeyEvent(display_, modifier, True, CurrentTime);
+  XFlush(display_);
+  std::this_thread::sleep_for(30ms);
+  PressKey(keysymName);
+  XTestFakeKeyEvent(display_, modifier, False, CurrentTime);
+  XFlush(display_);
 }
 
 void XDisplay::PressKey(const char* keysymName) {

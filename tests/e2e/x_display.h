@@ -19,6 +19,22 @@ struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// A picture of a window's client area, taken at one moment.
+class Capture {
+ public:
+  explicit Capture(XImage* image) : image_(image) {}
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  bool Taken() const { return image_ != nullptr; }
+  int Width() const;
+  int Height() const;
+  Rgb At(int x, int y) const;  // black outside the picture
+
+ private:
+  XImage* image_;
+};
+
 class XDisplay {
  public:
   XDisplay();  // the display named by DISPLAY
@@ -36,9 +52,18 @@ class XDisplay {
   Rect FrameExtents(Window window);
   // The colours at two points of the client area, read from one image.
   std::pair<Rgb, Rgb> Pixels(Window window, int x1, int y1, int x2, int y2);
+  Capture CaptureClient(Window window);
+  // Keeps the window's contents off screen from now on, so that they can be
+  // read where another window (a menu, say) covers it.
+  void KeepContents(Window window);
+
+  // Mapped windows the window manager does not manage (menus, tooltips).
+  int ShownPopups();
 
   void Activate(Window window);
   void PressKey(const char* keysymName);
+  // A key pressed while a modifier (Alt_L, say) is held.
+  void PressKeyWith(const char* modifierName, const char* keysymName);
   void RequestResize(Window window, int width, int height);
   void DragMouse(int fromX, int fromY, int toX, int toY);
   void Iconify(Window window);
