@@ -129,15 +129,26 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
   scale_.dpi = dpi;
   HFONT old = font_;
   font_ = CreateFontFor(spec_.font, scale_);
+  const SIZE client{scale_(spec_.clientWidth), scale_(spec_.clientHeight)};
   if (suggested) {
     SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
-    const SIZE frame =
-        FrameSize({scale_(spec_.clientWidth), scale_(spec_.clientHeight)}, style_, dpi);
+    const SIZE frame = FrameSize(client, style_, dpi);
     SetWindowPos(window_, nullptr, scale_(spec_.left), scale_(spec_.top), frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The client area holds the layout exactly, whatever the frame around it
+  // turned out to be (Wine, for one, keeps its frame at the old density).
+  RECT inner;
+  RECT outer;
+  GetClientRect(window_, &inner);
+  GetWindowRect(window_, &outer);
+  if (inner.right != client.cx || inner.bottom != client.cy) {
+    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + client.cx - inner.right,
+                 outer.bottom - outer.top + client.cy - inner.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (ScaledControl* control : controls_) control->Rescale();
   DeleteObject(old);

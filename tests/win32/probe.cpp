@@ -1,0 +1,56 @@
+// The program as it ships, plus one thing it cannot do by itself, for the
+// end-to-end tests under Wine:
+//
+//   probe.exe error-box    raises an error through the layer's dispatch
+//                          2.5 s after the start, as a failing event handler
+//                          would: the error box is open while the beat goes on
+//   probe.exe dpi-change   tells the window, before it is shown, that it has
+//                          moved to a screen of 192 pixels per inch, as
+//                          Windows does (Wine never does)
+
+#include <stdexcept>
+#include <string>
+
+#include "app/Unit1.h"
+#include "ui/application.h"
+#include "ui/platform.h"
+
+// After the layer's headers: it defines some of their names as macros.
+#include <windows.h>
+
+namespace {
+
+void CALLBACK RaiseOnce(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  KillTimer(nullptr, id);
+  ui::Dispatch([] { throw std::runtime_error("an error shown while the beat goes on"); });
+}
+
+// What Windows sends when the window reaches a screen of `dpi`: the new
+// density and the place it suggests, the old corner scaled.
+void MoveToDensity(int dpi) {
+  HWND window = FindWindowW(L"BeatForm", L"super :)");
+  if (!window) throw std::runtime_error("the probe found no window");
+  RECT suggested{0, 0, MulDiv(198, dpi, 96), MulDiv(136, dpi, 96)};
+  AdjustWindowRectExForDpi(&suggested, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                           FALSE, 0, static_cast<UINT>(dpi));
+  OffsetRect(&suggested, MulDiv(192, dpi, 96) - suggested.left,
+             MulDiv(124, dpi, 96) - suggested.top);
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode != "error-box" && mode != "dpi-change") {
+    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-change", nullptr, MB_OK);
+    return 2;
+  }
+  return ui::RunProgram(argc, argv, [&mode] {
+    ui::Application->Initialize();
+    ui::Application->CreateForm(Form1);
+    if (mode == "error-box") SetTimer(nullptr, 0, 2500, RaiseOnce);
+    if (mode == "dpi-change") MoveToDensity(192);
+    ui::Application->Run();
+  });
+}
