@@ -9,7 +9,9 @@
 #include "tests/sim/sim_desktop.h"
 #include "ui/application.h"
 #include "ui/errors.h"
+#include "ui/form.h"
 #include "ui/platform.h"
+#include "ui/static_text.h"
 #include "ui/timer.h"
 #include "ui/track_bar.h"
 
@@ -165,6 +167,40 @@ TEST_F(Components, TrackBarRangeKeepsThePositionInside) {
   EXPECT_EQ(bar.Max(), 600) << "a minimum above the maximum lifts the maximum";
   EXPECT_EQ(bar.Position(), 600);
   EXPECT_THROW(bar.SetPageSize(0), std::invalid_argument);
+}
+
+TEST_F(Components, ALabelNamesTheNearestControlOnItsRowOnly) {
+  struct Layout {
+    ui::Bounds label;
+    const char* name;
+  };
+  // The slider at 8,96 145x33, as the beat window has it.
+  for (const Layout& layout : {Layout{{160, 104, 24, 17}, "bpm"},  // beside it
+                               Layout{{0, 60, 24, 17}, ""},        // above its row
+                               Layout{{8, 140, 24, 17}, ""}}) {    // below its row
+    struct Form : ui::TForm {
+      using ui::TForm::TForm;
+      const ui::FormClassInfo& ClassInfo() const override { throw std::logic_error("unused"); }
+    } form(nullptr);
+    auto& bar = form.InsertComponent(std::make_unique<ui::TTrackBar>(&form));
+    bar.SetLeft(8), bar.SetTop(96), bar.SetWidth(145), bar.SetHeight(33);
+    for (const auto& [left, caption] :
+         {std::pair{layout.label.left, "bpm"}, std::pair{layout.label.left + 400, "far"}}) {
+      auto& label = form.InsertComponent(std::make_unique<ui::TStaticText>(&form));
+      label.SetLeft(left), label.SetTop(layout.label.top);
+      label.SetWidth(layout.label.width), label.SetHeight(layout.label.height);
+      label.SetCaption(caption);
+    }
+    EXPECT_EQ(form.LabelBeside(bar), layout.name)
+        << "a label at " << layout.label.left << "," << layout.label.top;
+  }
+}
+
+TEST(Colors, APersonsNameForNamedColoursElseHex) {
+  EXPECT_EQ(ui::ColorName(ui::clBlack), "black");
+  EXPECT_EQ(ui::ColorName(ui::clRed), "red");
+  EXPECT_EQ(ui::ColorName(ui::clGreen), "green");
+  EXPECT_EQ(ui::ColorName(ui::MakeColor(0x12, 0x34, 0x56)), "#123456");
 }
 
 TEST(Platform, ComponentsNeedAStartedPlatform) {

@@ -72,6 +72,7 @@ TEST_F(MainWindow, SliderStartsAt700AndTheLabelReadsBpm) {
   EXPECT_EQ(bar.frequency, 1);
   EXPECT_EQ(bar.thumbLength, 20);
   EXPECT_EQ(bar.tabOrder, 0);
+  EXPECT_EQ(bar.accessibleName, "bpm") << "named by the label beside it on its row";
   EXPECT_EQ(Form1->TrackBar1->Position(), 700);
 
   const ui::StaticTextSpec& label = desktop.StaticText("StaticText1").spec;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -32,5 +33,9 @@ constexpr int BlueOf(TColor color) { return static_cast<int>((color >> 16) & 0xF
 constexpr TColor MakeColor(int red, int green, int blue) {
   return static_cast<TColor>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
+
+// A real colour as a person would say it: the name of one of the named
+// colours above ("red"), else its #rrggbb.
+std::string ColorName(TColor color);
 
 }  // namespace ui

@@ -60,6 +60,7 @@ struct ShapeSpec {
 
 struct TrackBarSpec {
   std::string name;
+  std::string accessibleName;  // what assistive technology calls it
   Bounds bounds;
   int min = 0;
   int max = 10;

@@ -1,10 +1,12 @@
 #include "ui/form.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "ui/application.h"
 #include "ui/checks.h"
 #include "ui/control.h"
+#include "ui/static_text.h"
 
 namespace ui {
 
@@ -36,6 +38,24 @@ FontSpec TForm::ResolvedFont() const {
   spec.color = CurrentApplication().ResolveColor(font_.Color);
   spec.styles = font_.Style;
   return spec;
+}
+
+std::string TForm::LabelBeside(const TControl& control) const {
+  const ui::Bounds& c = control.Bounds();
+  const TStaticText* nearest = nullptr;
+  int nearestGap = 0;
+  for (std::size_t i = 0; i < ComponentCount(); ++i) {
+    const auto* label = dynamic_cast<const TStaticText*>(&Component(i));
+    if (!label || label == &control) continue;
+    const ui::Bounds& l = label->Bounds();
+    if (l.top >= c.top + c.height || c.top >= l.top + l.height) continue;  // another row
+    const int gap = std::max({l.left - (c.left + c.width), c.left - (l.left + l.width), 0});
+    if (!nearest || gap < nearestGap) {
+      nearest = label;
+      nearestGap = gap;
+    }
+  }
+  return nearest ? nearest->Caption() : std::string();
 }
 
 void TForm::CreateHandle() {

@@ -14,6 +14,8 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 
 // A top-level window built from its class's stored description. A form class
 // derives from this and publishes its fields and handlers in ClassInfo().
+class TControl;
+
 class TForm : public TComponent, private WindowListener {
  public:
   explicit TForm(TComponent* AOwner);
@@ -46,6 +48,10 @@ class TForm : public TComponent, private WindowListener {
 
   // The font with its colour resolved, as controls that use it are shown.
   FontSpec ResolvedFont() const;
+
+  // The caption of the label beside `control` on its row (the nearest one),
+  // which names it as a person reading the window would; empty if none.
+  std::string LabelBeside(const TControl& control) const;
 
   // Creates the window and its controls' peers; the window stays hidden.
   void CreateHandle();

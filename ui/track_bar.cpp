@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ui/checks.h"
+#include "ui/form.h"
 
 namespace ui {
 
@@ -44,9 +45,10 @@ void TTrackBar::SetPageSize(int value) { pageSize_ = AtLeast(value, 1, "PageSize
 void TTrackBar::SetFrequency(int value) { frequency_ = AtLeast(value, 1, "Frequency"); }
 void TTrackBar::SetThumbLength(int value) { thumbLength_ = AtLeast(value, 1, "ThumbLength"); }
 
-void TTrackBar::CreatePeer(WindowPeer& window, const TForm& /*form*/) {
+void TTrackBar::CreatePeer(WindowPeer& window, const TForm& form) {
   TrackBarSpec spec;
   spec.name = Name();
+  spec.accessibleName = form.LabelBeside(*this);
   spec.bounds = Bounds();
   spec.min = min_;
   spec.max = max_;

@@ -16,10 +16,18 @@ ensure_packages() {
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# What building and running the program needs.
+ensure_run_packages() {
+  ensure_packages cmake make g++ qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core
+}
+
 # What building and testing on Linux and for Windows needs.
 ensure_test_packages() {
-  ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev qt6-base-dev libgl-dev \
+  ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev qt6-base-dev qt6-wayland \
+    libgl-dev fonts-dejavu-core python3 \
     xvfb openbox x11-utils libx11-dev libxtst-dev libxcomposite-dev \
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3 python3-pefile \
-    fonts-dejavu-core
+    weston xwayland libweston-10-dev \
+    at-spi2-core python3-pyatspi dbus-bin dbus-daemon \
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3-pefile \
+    dpkg-dev lintian desktop-file-utils appstream
 }

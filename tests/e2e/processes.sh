@@ -53,3 +53,16 @@ wait_until() {
   done
   return 1
 }
+
+# Runs `$2...` for at most $1 seconds (SIGTERM, then SIGKILL 5 s later) and
+# returns its status, saying so when it had to be stopped.
+run_bounded() {
+  local limit=$1 status
+  shift
+  timeout --kill-after=5 "$limit" "$@"
+  status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "the command did not end within $limit s and was stopped: $*" >&2
+  fi
+  return "$status"
+}

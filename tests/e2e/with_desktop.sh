@@ -91,9 +91,4 @@ for ((attempt = 1; ; attempt++)); do
   fi
 done
 
-timeout --kill-after=5 "$limit" "$@"
-status=$?
-if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-  echo "the command did not end within $limit s and was stopped: $*" >&2
-fi
-exit "$status"
+run_bounded "$limit" "$@"

@@ -89,6 +89,14 @@ Rect XDisplay::FrameExtents(Window window) {
   return extents;  // x: left, y: top, width: right, height: bottom
 }
 
+std::optional<Point> XDisplay::AskedPosition(Window window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window, &hints, &supplied)) return std::nullopt;
+  if (!(hints.flags & (USPosition | PPosition))) return std::nullopt;
+  return Point{hints.x, hints.y};
+}
+
 Capture::~Capture() {
   if (image_) XDestroyImage(image_);
 }

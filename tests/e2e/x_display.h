@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace e2e {
@@ -17,6 +18,10 @@ struct Rgb {
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Point {
+  int x = 0, y = 0;
 };
 
 // A picture of a window's client area, taken at one moment.
@@ -50,6 +55,8 @@ class XDisplay {
   Rect ClientRect(Window window);
   // Left, right, top and bottom widths of the frame the window manager added.
   Rect FrameExtents(Window window);
+  // The place the window asks for in its size hints, if it names one.
+  std::optional<Point> AskedPosition(Window window);
   // The colours at two points of the client area, read from one image.
   std::pair<Rgb, Rgb> Pixels(Window window, int x1, int y1, int x2, int y2);
   Capture CaptureClient(Window window);

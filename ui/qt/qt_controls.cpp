@@ -20,6 +20,7 @@ ShapeWidget::ShapeWidget(QWidget* parent, const ShapeSpec& spec, RepaintThrottle
     : QWidget(parent), spec_(spec), throttle_(throttle) {
   // Not filled: around the figure the form shows through.
   Place(this, spec.name, spec.bounds);
+  setAccessibleName(QString::fromStdString(spec.name));
 }
 
 void ShapeWidget::SetBrushColor(TColor color) {
@@ -82,6 +83,7 @@ QtTrackBarPeer::QtTrackBarPeer(QWidget* parent, const TrackBarSpec& spec,
   slider_->setTickPosition(QSlider::TicksBelow);
   slider_->setTickInterval(spec.frequency);
   slider_->setFocusPolicy(Qt::StrongFocus);
+  slider_->setAccessibleName(QString::fromStdString(spec.accessibleName));
   QObject::connect(slider_, &QSlider::valueChanged, slider_,
                    [&listener](int value) { listener.UserMoved(value); });
 }

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <stdexcept>
 
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_convert.h"
 #include "ui/qt/qt_timer.h"
 #include "ui/qt/qt_window.h"
@@ -13,6 +14,7 @@ namespace ui::qt {
 QtDesktop::QtDesktop(QApplication& application) : application_(application) {
   // The form decides when the program ends, not the toolkit.
   application_.setQuitOnLastWindowClosed(false);
+  InstallAccessibility();
 }
 
 std::unique_ptr<WindowPeer> QtDesktop::OpenWindow(const WindowSpec& spec,
