@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's icon, two lamps side by side, as a 32 x 32, 16-colour
 picture, and writes it as app/icons/MAINICON.ico (4 bits per pixel, for the
-Windows build) and app/icons/MAINICON.png (for the Linux desktop)."""
+Windows build) and app/icons/MAINICON.png (for the Linux desktop), and the
+same drawing at any size as app/icons/MAINICON.svg."""
 
 import struct
 import zlib
@@ -18,10 +19,15 @@ BLACK, GREEN, RED = 0, 2, 9
 TRANSPARENT = None
 
 
+LAMPS = [(8.0, 16.0, RED), (24.0, 16.0, GREEN)]  # centre x, centre y, fill
+RADIUS = 7.5
+OUTLINE = 1.2
+
+
 def draw():
     """Rows top to bottom of palette indexes, None where transparent."""
-    lamps = [(8.0, 16.0, RED), (24.0, 16.0, GREEN)]
-    radius = 7.5
+    lamps = LAMPS
+    radius = RADIUS
     pixels = []
     for y in range(SIZE):
         row = []
@@ -29,7 +35,7 @@ def draw():
             colour = TRANSPARENT
             for cx, cy, fill in lamps:
                 d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
-                if d <= radius - 1.2:
+                if d <= radius - OUTLINE:
                     colour = fill
                 elif d <= radius:
                     colour = BLACK
@@ -74,12 +80,24 @@ def png(pixels):
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def svg():
+    def hex_colour(index):
+        return "#%02x%02x%02x" % PALETTE[index]
+    circles = "".join(
+        f'  <circle cx="{cx}" cy="{cy}" r="{RADIUS - OUTLINE / 2}" fill="{hex_colour(fill)}" '
+        f'stroke="{hex_colour(BLACK)}" stroke-width="{OUTLINE}"/>\n'
+        for cx, cy, fill in LAMPS)
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+            f'viewBox="0 0 {SIZE} {SIZE}">\n{circles}</svg>\n')
+
+
 def main():
     out = Path(__file__).resolve().parent.parent / "app" / "icons"
     out.mkdir(parents=True, exist_ok=True)
     pixels = draw()
     (out / "MAINICON.ico").write_bytes(ico(pixels))
     (out / "MAINICON.png").write_bytes(png(pixels))
+    (out / "MAINICON.svg").write_text(svg())
 
 
 if __name__ == "__main__":
