@@ -1,6 +1,6 @@
 # Helpers for scripts that start long-lived processes (X servers, window
-# managers, Wine) and must take every one of them down again, whatever state
-# they are in. Source it; it defines functions only.
+# managers, compositors, Wine) and must take every one of them down again,
+# whatever state they are in. Source it; it defines functions only.
 #
 # A script marks what it starts with a variable in the environment, which
 # every descendant inherits, including daemons that leave their parent (as
@@ -65,4 +65,41 @@ run_bounded() {
     echo "the command did not end within $limit s and was stopped: $*" >&2
   fi
   return "$status"
+}
+
+# Begins a harness run: a work folder ($workdir), a tag that everything
+# started from here carries ($tag, VAR=value with the name $1), and a
+# clean-up at exit that ends all of it.
+begin_harness() {
+  workdir=$(mktemp -d)
+  tag="$1=$$.$(date +%s%N)"
+  export "${tag?}"
+  trap 'end_tagged "$tag"; rm -rf "$workdir"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# Starts what a harness needs with `$1 FOLDER`, which keeps its logs in the
+# folder and says in $why what failed. A failed start is taken down and
+# tried afresh, three times at most; after the last, every attempt's logs
+# (the files named `$3...`) are printed and the script ends with 1. $2 names
+# what is started, for the messages.
+start_with_retries() {
+  local start=$1 what=$2 attempts=3 attempt n log
+  shift 2
+  for ((attempt = 1; ; attempt++)); do
+    mkdir -m 700 "$workdir/attempt$attempt"
+    "$start" "$workdir/attempt$attempt" && return 0
+    echo "$what start, attempt $attempt of $attempts: $why" >&2
+    end_tagged "$tag"
+    ((attempt < attempts)) && continue
+    echo "$what did not start after $attempts attempts" >&2
+    for ((n = 1; n <= attempts; n++)); do
+      for log in "$@"; do
+        echo "--- attempt $n, $log:" >&2
+        cat "$workdir/attempt$n/$log" >&2 2>/dev/null || echo "(not started)" >&2
+      done
+    done
+    exit 1
+  done
 }

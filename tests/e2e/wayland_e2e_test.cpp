@@ -109,7 +109,19 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     e2e::XDisplay x;
     const Window window = x.WaitForWindow("super :)", 10s);
     ASSERT_NE(window, 0U);
-    const e2e::Rect client = x.ClientRect(window);
+    // Weston's window manager frames the window first and moves the frame
+    // into place after; the X server knows the place a moment after Weston.
+    const auto shownByWeston = [&view](const e2e::Rect& c) {
+      return c.x >= view->opaqueLeft && c.y >= view->opaqueTop &&
+             c.x + c.width <= view->opaqueRight && c.y + c.height <= view->opaqueBottom;
+    };
+    e2e::Rect client = x.ClientRect(window);
+    for (const auto end = Clock::now() + 5s; !shownByWeston(client) && Clock::now() < end;) {
+      std::this_thread::sleep_for(50ms);
+      client = x.ClientRect(window);
+    }
+    ASSERT_TRUE(shownByWeston(client)) << "X places the window at " << client.x << "," << client.y
+                                       << ", outside what Weston shows";
     EXPECT_EQ(client.width, 198);
     EXPECT_EQ(client.height, 136);
     const auto asked = x.AskedPosition(window);

@@ -23,18 +23,7 @@ fi
   exit 2
 }
 
-readonly attempts=3
-workdir=$(mktemp -d)
-# Everything started from here carries this in its environment.
-tag="BEAT_DESKTOP_RUN=$$.$(date +%s%N)"
-export "${tag?}"
-cleanup() {
-  end_tagged "$tag"
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+begin_harness BEAT_DESKTOP_RUN
 
 # Openbox as it comes, but Alt+Space goes to the window (the system menu of a
 # Windows program), not to openbox's own window menu.
@@ -45,10 +34,9 @@ wm_answers() {
   timeout -s KILL 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# One try at a desktop; on failure says why in $why, with the logs in $dir.
+# One try at a desktop, its logs in $1; on failure says why in $why.
 start_desktop() {
-  dir=$workdir/attempt$1
-  mkdir "$dir"
+  local dir=$1
   # Output goes to files: a server that outlives us must not hold the
   # caller's terminal or pipe open.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
@@ -75,20 +63,6 @@ start_desktop() {
   fi
 }
 
-for ((attempt = 1; ; attempt++)); do
-  start_desktop "$attempt" && break
-  echo "desktop start, attempt $attempt of $attempts: $why" >&2
-  end_tagged "$tag"
-  if ((attempt == attempts)); then
-    echo "the virtual desktop did not start after $attempts attempts" >&2
-    for ((n = 1; n <= attempts; n++)); do
-      echo "--- attempt $n, the X server's log:" >&2
-      cat "$workdir/attempt$n/server.log" >&2
-      echo "--- attempt $n, the window manager's log:" >&2
-      cat "$workdir/attempt$n/wm.log" >&2 2>/dev/null || echo "(not started)" >&2
-    done
-    exit 1
-  fi
-done
+start_with_retries start_desktop "the virtual desktop" server.log wm.log
 
 run_bounded "$limit" "$@"

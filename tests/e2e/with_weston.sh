@@ -31,29 +31,18 @@ done
   exit 2
 }
 
-readonly attempts=3
-workdir=$(mktemp -d)
-tag="BEAT_WESTON_RUN=$$.$(date +%s%N)"
-export "${tag?}"
-cleanup() {
-  end_tagged "$tag"
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-unset DISPLAY WAYLAND_DISPLAY
+begin_harness BEAT_WESTON_RUN
 export WAYLAND_DISPLAY=beat-test
 
 compositor_answers() { timeout -s KILL 2 weston-info >/dev/null 2>&1; }
 logged() { grep -q "$1" "$dir/weston.log"; }
 x_answers() { timeout -s KILL 3 xdpyinfo >/dev/null 2>&1; }
 
-# One try at a session; on failure says why in $why, with the log in $dir.
+# One try at a session, its log in $1; on failure says why in $why.
 start_session() {
-  dir=$workdir/attempt$1
-  mkdir -m 700 "$dir" "$dir/runtime"
+  dir=$1
+  unset DISPLAY
+  mkdir -m 700 "$dir/runtime"
   export XDG_RUNTIME_DIR=$dir/runtime
   weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --idle-time=0 \
     --socket="$WAYLAND_DISPLAY" --debug --modules="$module" $xwayland \
@@ -80,19 +69,6 @@ start_session() {
   fi
 }
 
-for ((attempt = 1; ; attempt++)); do
-  start_session "$attempt" && break
-  echo "Wayland session start, attempt $attempt of $attempts: $why" >&2
-  end_tagged "$tag"
-  unset DISPLAY
-  if ((attempt == attempts)); then
-    echo "the Wayland session did not start after $attempts attempts" >&2
-    for ((n = 1; n <= attempts; n++)); do
-      echo "--- attempt $n, Weston's log:" >&2
-      cat "$workdir/attempt$n/weston.log" >&2
-    done
-    exit 1
-  fi
-done
+start_with_retries start_session "the Wayland session" weston.log
 
 run_bounded "$limit" "$@"
