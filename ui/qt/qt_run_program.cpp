@@ -14,7 +14,6 @@ namespace ui {
 namespace {
 
 std::vector<qt::StartupNote> startupNotes;
-std::vector<std::string> startupLines;  // the same, as the toolkit would print them
 
 // While the toolkit starts, its messages are held back: if it gives up,
 // they say why, in place of its abort; if it starts, they are printed.
@@ -24,8 +23,8 @@ void HoldStartupMessages(QtMsgType type, const QMessageLogContext& context,
     std::fputs(qt::DescribeStartupFailure(startupNotes, message.toStdString()).c_str(), stderr);
     std::_Exit(1);
   }
-  startupNotes.push_back({context.category ? context.category : "", message.toStdString()});
-  startupLines.push_back(qFormatLogMessage(type, context, message).toStdString());
+  startupNotes.push_back({context.category ? context.category : "", message.toStdString(),
+                          qFormatLogMessage(type, context, message).toStdString()});
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& mainRoutine) 
   qInstallMessageHandler(HoldStartupMessages);
   QApplication application(argc, argv);
   qInstallMessageHandler(nullptr);
-  for (const std::string& line : startupLines) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const qt::StartupNote& note : startupNotes) std::fprintf(stderr, "%s\n", note.line.c_str());
 
   qt::QtDesktop desktop(application);
   return RunProgramOn(desktop, mainRoutine);

@@ -22,6 +22,7 @@ std::optional<std::string> ChoosePlatform(const std::function<std::string(const 
 struct StartupNote {
   std::string category;
   std::string text;
+  std::string line;  // as the toolkit would print it
 };
 
 inline constexpr const char* kNoDisplayMessage =

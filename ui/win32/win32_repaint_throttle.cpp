@@ -24,7 +24,8 @@ RepaintThrottle::RepaintThrottle(Win32Desktop& desktop, HWND window)
     : desktop_(desktop), window_(window) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  frame_ = frequency.QuadPart * FrameMilliseconds(RefreshRate()) / 1000;
+  countsPerSecond_ = frequency.QuadPart;
+  frame_ = countsPerSecond_ * FrameMilliseconds(RefreshRate()) / 1000;
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   if (timer_) watched_ = desktop_.Watch(*this);
 }
@@ -46,10 +47,8 @@ void RepaintThrottle::Request(const RECT& area) {
     Open();  // without a timer of its own, every change is painted
     return;
   }
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
   LARGE_INTEGER due;
-  due.QuadPart = -(wait * 10'000'000 / frequency.QuadPart) - 1;  // relative, 100 ns units
+  due.QuadPart = -(wait * 10'000'000 / countsPerSecond_) - 1;  // relative, 100 ns units
   pending_ = SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
   if (!pending_) Open();
 }

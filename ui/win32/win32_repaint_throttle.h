@@ -31,11 +31,12 @@ class RepaintThrottle : private Waitable {
   HWND window_;
   HANDLE timer_ = nullptr;  // one-shot, for a repaint put off to the next frame
   bool watched_ = false;
-  bool pending_ = false;    // the timer runs for the next frame
-  bool open_ = false;       // changes go to the window at once, until it paints
-  RECT dirty_{};            // changes put off to the next frame
-  LONGLONG frame_ = 0;      // in performance counter units
-  LONGLONG lastPaint_ = 0;  // performance counter
+  bool pending_ = false;          // the timer runs for the next frame
+  bool open_ = false;             // changes go to the window at once, until it paints
+  RECT dirty_{};                  // changes put off to the next frame
+  LONGLONG countsPerSecond_ = 1;  // of the performance counter
+  LONGLONG frame_ = 0;            // in performance counter units
+  LONGLONG lastPaint_ = 0;        // performance counter
 };
 
 }  // namespace ui::win32
