@@ -1,11 +1,14 @@
-// The Qt desktop's timer and repaint throttle, on the real clock, checked
-// only for what holds however busy the machine is.
+// The Qt desktop's timer on the real clock, checked only for what holds
+// however busy the machine is: every wait has a bound, and no check depends on
+// how soon the loop gets to run.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,9 +20,6 @@ std::int64_t NowNs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-}  // namespace
-
-namespace {
 
 struct Recorder : ui::TimerListener {
   std::vector<std::int64_t> at;
@@ -30,24 +30,29 @@ struct Recorder : ui::TimerListener {
   }
 };
 
+// The kernel arms the timer somewhere between the two readings around Start,
+// so a reading taken just before Start bounds every deadline from below: by
+// any moment t, at most (t - before) / period deadlines have passed. Checks
+// built on that bound hold however late the loop runs.
+constexpr std::int64_t kMs = 1'000'000;
+
 TEST(QtTimer, FiresOnItsGridNeverEarlyAndNeverMoreThanOncePerDeadline) {
   Recorder recorder;
   ui::qt::QtTimerPeer timer(recorder);
-  const std::int64_t start = NowNs();
+  const std::int64_t before = NowNs();
   ASSERT_TRUE(timer.Start(10));
-  // A busy stretch: the loop does not run for 35 ms.
+  // A busy stretch: the loop does not run for 35 ms, so at least three
+  // deadlines pass before the first read, and they make one tick.
   std::this_thread::sleep_for(std::chrono::milliseconds(35));
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.at.size() >= 10; }, 5000));
   timer.Stop();
 
-  ASSERT_GE(recorder.at.size(), 10U);
-  EXPECT_LE(recorder.at.size(), 31U) << "missed deadlines are not made up";
-  std::int64_t previousSlot = 0;
-  for (std::int64_t at : recorder.at) {
-    const std::int64_t slot = (at - start) / 10'000'000;  // deadlines passed at that moment
-    EXPECT_GE(slot, 1) << "a tick before its first deadline";
-    EXPECT_GT(slot, previousSlot) << "two ticks for one deadline";
-    previousSlot = slot;
+  constexpr std::int64_t missedInTheBusyStretch = 2;
+  for (std::size_t tick = 1; tick <= recorder.at.size(); ++tick) {
+    const std::int64_t deadlinesPassed = (recorder.at[tick - 1] - before) / (10 * kMs);
+    EXPECT_GE(deadlinesPassed, static_cast<std::int64_t>(tick) + missedInTheBusyStretch)
+        << "tick " << tick << ": a tick came early, twice for one deadline, or made up a "
+        << "missed one";
   }
 }
 
@@ -56,29 +61,27 @@ TEST(QtTimer, ARestartOverAnUnreadExpiryWaitsAFullNewPeriod) {
   ui::qt::QtTimerPeer timer(recorder);
   ASSERT_TRUE(timer.Start(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(5));  // expired, not yet read
+  const std::int64_t before = NowNs();
   ASSERT_TRUE(timer.Start(60));
-  const std::int64_t restartedAt = NowNs();
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.at.empty(); }, 5000));
   timer.Stop();
-  ASSERT_FALSE(recorder.at.empty());
-  EXPECT_GE(recorder.at.front() - restartedAt, 60'000'000) << "the first tick came early";
+  EXPECT_GE(recorder.at.front() - before, 60 * kMs) << "the first tick came early";
 }
 
 TEST(QtTimer, ARestartFromTheHandlerSetsTheNewPeriodFromThatMoment) {
   Recorder recorder;
   ui::qt::QtTimerPeer timer(recorder);
-  std::int64_t restartedAt = 0;
+  std::int64_t before = 0;
   recorder.onFire = [&] {
     if (recorder.at.size() == 1) {
+      before = NowNs();
       ASSERT_TRUE(timer.Start(50));
-      restartedAt = NowNs();
     }
   };
   ASSERT_TRUE(timer.Start(5));
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.at.size() >= 2; }, 5000));
   timer.Stop();
-  ASSERT_GE(recorder.at.size(), 3U);
-  EXPECT_GE(recorder.at[1] - restartedAt, 50'000'000) << "the old 5 ms period did not go on";
+  EXPECT_GE(recorder.at[1] - before, 50 * kMs) << "the old 5 ms period did not go on";
 }
 
 }  // namespace

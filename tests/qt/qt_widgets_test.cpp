@@ -22,6 +22,7 @@ namespace {
 class QtWindow : public ::testing::Test {
  protected:
   QtWindow() {
+    sinceCreated.start();
     BeatPhase = 1;
     ui::Application->CreateForm(Form1);
     Form1->Show();
@@ -41,6 +42,7 @@ class QtWindow : public ::testing::Test {
   ui::qt::QtDesktop desktop{*static_cast<QApplication*>(QCoreApplication::instance())};
   ui::PlatformScope platform{desktop};
   QWidget* window = nullptr;
+  QElapsedTimer sinceCreated;  // started before the form's timer
 };
 
 TEST_F(QtWindow, WindowHasItsStoredLook) {
@@ -161,24 +163,30 @@ TEST_F(QtWindow, LampsRepaintAtMostOncePerFrameHoweverFastTheBeat) {
     Form1->Timer1Timer(Form1->Timer1);
     QTest::qWait(1);
   }
-  QTest::qWait(50);
+  // The last colour reaches the screen: read what the window last put out,
+  // not a fresh rendering of the widget.
+  const QColor left = BeatPhase == 0 ? Qt::red : Qt::black;
+  const QColor right = BeatPhase == 0 ? Qt::black : QColor(0, 128, 0);
+  QImage screen;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        screen = window->screen()->grabWindow(window->winId()).toImage();
+        return screen.size() == QSize(198, 136) && screen.pixelColor(16 + 32, 16 + 32) == left &&
+               screen.pixelColor(120 + 32, 16 + 32) == right;
+      },
+      3000);
+  EXPECT_TRUE(shown) << "the screen shows "
+                     << screen.pixelColor(16 + 32, 16 + 32).name().toStdString() << " and "
+                     << screen.pixelColor(120 + 32, 16 + 32).name().toStdString();
   const double frames = static_cast<double>(elapsed.elapsed()) / 16.0;
   EXPECT_GE(counter.paints, 3);
   EXPECT_LE(counter.paints, frames + 3) << "over " << elapsed.elapsed() << " ms";
-  // The last colour reaches the screen: read what the window last put out,
-  // not a fresh rendering of the widget.
-  const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
-  ASSERT_EQ(screen.size(), QSize(198, 136));
-  EXPECT_EQ(screen.pixelColor(16 + 32, 16 + 32), QColor(BeatPhase == 0 ? Qt::red : Qt::black));
-  EXPECT_EQ(screen.pixelColor(120 + 32, 16 + 32),
-            QColor(BeatPhase == 0 ? Qt::black : QColor(0, 128, 0)));
 }
 
 TEST_F(QtWindow, TheTimerTicksThroughTheLoop) {
-  // Real time, loosely: the first tick comes after about a second.
-  QTest::qWait(500);
-  EXPECT_EQ(BeatPhase, 1);
-  EXPECT_TRUE(QTest::qWaitFor([] { return BeatPhase == 0; }, 3000));
+  // Real time, with bounds only: the first tick waits its full stored second.
+  ASSERT_TRUE(QTest::qWaitFor([] { return BeatPhase == 0; }, 5000));
+  EXPECT_GE(sinceCreated.elapsed(), 1000) << "the first tick came early";
   EXPECT_EQ(Form1->Timer1->Interval(), 301U);
 }
 
