@@ -49,8 +49,8 @@ TEST(QtTimer, FiresOnItsGridNeverEarlyAndNeverMoreThanOncePerDeadline) {
 
   constexpr std::int64_t missedInTheBusyStretch = 2;
   for (std::size_t tick = 1; tick <= recorder.at.size(); ++tick) {
-    const std::int64_t deadlinesPassed = (recorder.at[tick - 1] - before) / (10 * kMs);
-    EXPECT_GE(deadlinesPassed, static_cast<std::int64_t>(tick) + missedInTheBusyStretch)
+    const std::int64_t deadlinesAtMost = (recorder.at[tick - 1] - before) / (10 * kMs);
+    EXPECT_GE(deadlinesAtMost, static_cast<std::int64_t>(tick) + missedInTheBusyStretch)
         << "tick " << tick << ": a tick came early, twice for one deadline, or made up a "
         << "missed one";
   }
