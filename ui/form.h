@@ -10,12 +10,12 @@
 
 namespace ui {
 
+class TControl;
+
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 
 // A top-level window built from its class's stored description. A form class
 // derives from this and publishes its fields and handlers in ClassInfo().
-class TControl;
-
 class TForm : public TComponent, private WindowListener {
  public:
   explicit TForm(TComponent* AOwner);

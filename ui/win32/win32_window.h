@@ -64,8 +64,8 @@ class Win32WindowPeer : public WindowPeer {
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Paint();
   void ReleaseBuffer();
-  // Lays the window out for `dpi`, in `suggested` when the system gave a
-  // place, else keeping its corner where it is.
+  // Lays the window out for `dpi`: in `suggested` when the system gave a
+  // place, else at the stored place scaled to that density.
   void Rescale(int dpi, const RECT* suggested);
   // Gives the keyboard focus back to the control that had it (at first the
   // first one in tab order), unless a control of the window already has it.
