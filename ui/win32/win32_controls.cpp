@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "ui/errors.h"
 #include "ui/shape_geometry.h"
@@ -32,17 +33,32 @@ void Place(HWND control, const Win32WindowPeer& window, const Bounds& bounds) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(window.Font()), TRUE);
 }
 
+// Where a control's window lies on its form's client area.
+RECT AreaOnForm(HWND control) {
+  RECT area;
+  GetWindowRect(control, &area);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
 }  // namespace
 
 Win32ShapePeer::Win32ShapePeer(Win32WindowPeer& window, const ShapeSpec& spec)
     : window_(window), spec_(spec) {
   window_.Attach(*this);
+  window_.Attach(static_cast<AccessibleElement&>(*this));
   window_.Repaint(Area());
 }
 
 Win32ShapePeer::~Win32ShapePeer() {
+  window_.Detach(static_cast<AccessibleElement&>(*this));
   window_.Detach(*this);
   window_.Repaint(Area());
+}
+
+std::wstring Win32ShapePeer::AccessibleName() const { return Widen(spec_.name); }
+std::wstring Win32ShapePeer::AccessibleDescription() const {
+  return Widen(ColorName(spec_.brushColor));
 }
 
 void Win32ShapePeer::SetBrushColor(TColor color) {
@@ -107,12 +123,20 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
                static_cast<WPARAM>(window_.CurrentScale()(spec.thumbLength)), 0);
   SendMessageW(control_, TBM_SETPOS, TRUE, spec.position);
   window_.Attach(static_cast<ScaledControl&>(*this));
+  window_.Attach(static_cast<AccessibleElement&>(*this));
 }
 
 Win32TrackBarPeer::~Win32TrackBarPeer() {
+  window_.Detach(static_cast<AccessibleElement&>(*this));
   window_.Detach(static_cast<ScaledControl&>(*this));
   DestroyWindow(control_);
 }
+
+std::wstring Win32TrackBarPeer::AccessibleName() const { return Widen(spec_.accessibleName); }
+std::wstring Win32TrackBarPeer::AccessibleValue() const {
+  return std::to_wstring(SendMessageW(control_, TBM_GETPOS, 0, 0));
+}
+RECT Win32TrackBarPeer::AccessibleArea() const { return AreaOnForm(control_); }
 
 void Win32TrackBarPeer::SetRange(int min, int max) {
   SendMessageW(control_, TBM_SETRANGEMIN, FALSE, min);
@@ -137,13 +161,23 @@ void Win32TrackBarPeer::Rescale() {
 Win32StaticTextPeer::Win32StaticTextPeer(Win32WindowPeer& window, const StaticTextSpec& spec)
     : window_(window), bounds_(spec.bounds) {
   control_ = CreateChild(window_, L"STATIC", spec.caption, SS_LEFT | SS_NOPREFIX, spec.bounds);
+  window_.PlaceLabel(control_, Widen(spec.caption));
   window_.Attach(static_cast<ScaledControl&>(*this));
+  window_.Attach(static_cast<AccessibleElement&>(*this));
 }
 
 Win32StaticTextPeer::~Win32StaticTextPeer() {
+  window_.Detach(static_cast<AccessibleElement&>(*this));
   window_.Detach(static_cast<ScaledControl&>(*this));
   DestroyWindow(control_);
 }
+
+std::wstring Win32StaticTextPeer::AccessibleName() const {
+  wchar_t text[256] = L"";
+  GetWindowTextW(control_, text, 256);
+  return text;
+}
+RECT Win32StaticTextPeer::AccessibleArea() const { return AreaOnForm(control_); }
 
 void Win32StaticTextPeer::SetCaption(const std::string& caption) {
   SetWindowTextW(control_, Widen(caption).c_str());

@@ -9,7 +9,7 @@ namespace ui::win32 {
 
 // A lamp: a figure the form paints on its own face, with no window of its
 // own.
-class Win32ShapePeer : public ShapePeer {
+class Win32ShapePeer : public ShapePeer, private AccessibleElement {
  public:
   Win32ShapePeer(Win32WindowPeer& window, const ShapeSpec& spec);
   ~Win32ShapePeer() override;
@@ -23,13 +23,19 @@ class Win32ShapePeer : public ShapePeer {
   void Paint(HDC dc) const;
 
  private:
+  // A graphic named as the form names it, described by its colour.
+  LONG AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
+  std::wstring AccessibleName() const override;
+  std::wstring AccessibleDescription() const override;
+  RECT AccessibleArea() const override { return Area(); }
+
   Win32WindowPeer& window_;
   ShapeSpec spec_;  // unscaled
 };
 
 // The common-controls track bar. Its WM_HSCROLL reaches the form, which
 // passes it here through UserMoved.
-class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl {
+class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl, private AccessibleElement {
  public:
   Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec& spec, TrackBarListener& listener);
   ~Win32TrackBarPeer() override;
@@ -43,6 +49,11 @@ class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl {
 
  private:
   void Rescale() override;
+  LONG AccessibleRole() const override { return ROLE_SYSTEM_SLIDER; }
+  std::wstring AccessibleName() const override;
+  std::wstring AccessibleValue() const override;
+  RECT AccessibleArea() const override;
+  HWND AccessibleWindow() const override { return control_; }
 
   Win32WindowPeer& window_;
   TrackBarSpec spec_;  // unscaled
@@ -50,7 +61,9 @@ class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl {
   HWND control_ = nullptr;
 };
 
-class Win32StaticTextPeer : public StaticTextPeer, private ScaledControl {
+class Win32StaticTextPeer : public StaticTextPeer,
+                            private ScaledControl,
+                            private AccessibleElement {
  public:
   Win32StaticTextPeer(Win32WindowPeer& window, const StaticTextSpec& spec);
   ~Win32StaticTextPeer() override;
@@ -61,6 +74,9 @@ class Win32StaticTextPeer : public StaticTextPeer, private ScaledControl {
 
  private:
   void Rescale() override;
+  LONG AccessibleRole() const override { return ROLE_SYSTEM_STATICTEXT; }
+  std::wstring AccessibleName() const override;
+  RECT AccessibleArea() const override;
 
   Win32WindowPeer& window_;
   Bounds bounds_;  // unscaled

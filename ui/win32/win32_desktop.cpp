@@ -13,31 +13,64 @@
 namespace ui::win32 {
 
 namespace {
-constexpr const wchar_t* kPollWindowClass = L"BeatPollWindow";
-constexpr UINT_PTR kPollTimer = 1;
+
+constexpr const wchar_t* kTickWindowClass = L"BeatTickWindow";
+constexpr UINT kSignalled = WM_APP + 1;  // wParam: the index of the signalled handle
+
+template <class T>
+void Remove(std::vector<T>& list, const T& item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+// The program's name, as its file is named without the extension ("beat"
+// for beat.exe), as a desktop names an application.
+std::wstring ProgramName() {
+  wchar_t path[MAX_PATH] = L"";
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring name(path, length < MAX_PATH ? length : 0);
+  name.erase(0, name.find_last_of(L"\\/") + 1);  // npos + 1 is 0
+  if (const auto dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+BOOL CALLBACK PaintNow(HWND window, LPARAM /*unused*/) {
+  UpdateWindow(window);
+  return TRUE;
+}
+
 }  // namespace
 
 Win32Desktop::Win32Desktop() : instance_(GetModuleHandleW(nullptr)) {
+  // Assistive technology reads the forms' objects through COM; without it
+  // the program still runs, unread.
+  comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
   if (!InitCommonControlsEx(&controls)) {
     throw EDesktopUnavailable("the common controls could not be initialised");
   }
   RegisterWindowClasses(instance_);
 
-  WNDCLASSEXW pollClass{};
-  pollClass.cbSize = sizeof(pollClass);
-  pollClass.lpfnWndProc = PollWindowProc;
-  pollClass.hInstance = instance_;
-  pollClass.lpszClassName = kPollWindowClass;
-  RegisterClassExW(&pollClass);
-  pollWindow_ = CreateWindowExW(0, kPollWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  WNDCLASSEXW tickClass{};
+  tickClass.cbSize = sizeof(tickClass);
+  tickClass.lpfnWndProc = TickWindowProc;
+  tickClass.hInstance = instance_;
+  tickClass.lpszClassName = kTickWindowClass;
+  RegisterClassExW(&tickClass);
+  tickWindow_ = CreateWindowExW(0, kTickWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 instance_, nullptr);
-  if (!pollWindow_) throw EDesktopUnavailable("the desktop refused a window for the timers");
-  SetWindowLongPtrW(pollWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (!tickWindow_) throw EDesktopUnavailable("the desktop refused a window for the timers");
+  SetWindowLongPtrW(tickWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  waiter_ = std::make_unique<ModalWaiter>(tickWindow_, kSignalled);
+  if (!waiter_->Running()) {
+    DestroyWindow(tickWindow_);
+    throw EDesktopUnavailable("the desktop refused a thread for the timers");
+  }
 }
 
 Win32Desktop::~Win32Desktop() {
-  if (pollWindow_) DestroyWindow(pollWindow_);
+  waiter_.reset();  // it sends to the window
+  DestroyWindow(tickWindow_);
+  if (comStarted_) CoUninitialize();
 }
 
 std::unique_ptr<WindowPeer> Win32Desktop::OpenWindow(const WindowSpec& spec,
@@ -55,17 +88,21 @@ TColor Win32Desktop::SystemColor(int index) const { return GetSysColor(index); }
 void Win32Desktop::RunLoop() {
   MSG message;
   for (;;) {
-    const auto count = static_cast<DWORD>(handles_.size());
-    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
-                                                    MWMO_INPUTAVAILABLE);
-    if (woken < WAIT_OBJECT_0 + count) {
-      watched_[woken - WAIT_OBJECT_0]->Signalled();
-      continue;
+    if (!deferred_.empty()) {
+      ServeDeferred();
+    } else {
+      const auto count = static_cast<DWORD>(handles_.size());
+      const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
+                                                      MWMO_INPUTAVAILABLE);
+      if (woken < WAIT_OBJECT_0 + count) {
+        ServeSignalled(woken - WAIT_OBJECT_0);
+      } else if (woken != WAIT_OBJECT_0 + count) {
+        throw EDesktopUnavailable("the message loop's wait failed (error " +
+                                  std::to_string(GetLastError()) + ")");
+      }
     }
-    if (woken != WAIT_OBJECT_0 + count) {
-      throw EDesktopUnavailable("the message loop's wait failed (error " +
-                                std::to_string(GetLastError()) + ")");
-    }
+    // Every message queued by now gets its turn before the next wait, even
+    // when a handle is due again already: the wait answers handles first.
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) return;
       TranslateMessage(&message);
@@ -74,59 +111,82 @@ void Win32Desktop::RunLoop() {
   }
 }
 
+void Win32Desktop::ServeSignalled(std::size_t index) {
+  const std::size_t count = watched_.size();
+  if (index >= count) return;
+  watched_[index]->Signalled();
+  // What is signalled may start or free others: look each one up anew.
+  for (std::size_t step = 1; step < count; ++step) {
+    const std::size_t next = (index + step) % count;
+    if (next < handles_.size() && WaitForSingleObject(handles_[next], 0) == WAIT_OBJECT_0) {
+      watched_[next]->Signalled();
+    }
+  }
+}
+
+void Win32Desktop::ServeDeferred() {
+  std::vector<Waitable*> due;
+  due.swap(deferred_);
+  for (Waitable* waitable : due) {
+    if (std::find(watched_.begin(), watched_.end(), waitable) != watched_.end()) {
+      waitable->Signalled();
+    }
+  }
+}
+
 void Win32Desktop::QuitLoop() { PostQuitMessage(0); }
 
 void Win32Desktop::ShowError(const std::string& message) {
-  wchar_t path[MAX_PATH] = L"";
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const wchar_t* title = path;
-  for (const wchar_t* c = path; *c; ++c) {
-    if (*c == L'\\' || *c == L'/') title = c + 1;
-  }
+  const std::wstring title = ProgramName();
   EnterModalLoop();
-  MessageBoxW(GetActiveWindow(), Widen(message).c_str(), title, MB_OK | MB_ICONERROR);
+  MessageBoxW(GetActiveWindow(), Widen(message).c_str(), title.empty() ? nullptr : title.c_str(),
+              MB_OK | MB_ICONERROR);
   LeaveModalLoop();
 }
 
 bool Win32Desktop::Watch(Waitable& waitable) {
   if (handles_.size() >= MAXIMUM_WAIT_OBJECTS - 1) return false;  // one place is the queue's
+  waiter_->End();
   watched_.push_back(&waitable);
   handles_.push_back(waitable.Handle());
+  if (modalDepth_ > 0) waiter_->Begin(handles_);
   return true;
 }
 
 void Win32Desktop::Unwatch(Waitable& waitable) {
   const auto found = std::find(watched_.begin(), watched_.end(), &waitable);
   if (found == watched_.end()) return;
+  waiter_->End();  // before the handle may be closed
   handles_.erase(handles_.begin() + (found - watched_.begin()));
   watched_.erase(found);
+  Remove(deferred_, &waitable);
+  if (modalDepth_ > 0) waiter_->Begin(handles_);
 }
 
 void Win32Desktop::EnterModalLoop() {
-  if (modalDepth_++ == 0) SetTimer(pollWindow_, kPollTimer, USER_TIMER_MINIMUM, nullptr);
+  if (modalDepth_++ == 0) waiter_->Begin(handles_);
 }
 
 void Win32Desktop::LeaveModalLoop() {
-  if (modalDepth_ > 0 && --modalDepth_ == 0) KillTimer(pollWindow_, kPollTimer);
+  if (modalDepth_ > 0 && --modalDepth_ == 0) waiter_->End();
 }
 
-void Win32Desktop::PollAll() {
-  // A copy: what is signalled may start or free others.
-  const std::vector<Waitable*> watched = watched_;
-  for (Waitable* waitable : watched) {
-    if (std::find(watched_.begin(), watched_.end(), waitable) == watched_.end()) continue;
-    if (WaitForSingleObject(waitable->Handle(), 0) == WAIT_OBJECT_0) waitable->Signalled();
-  }
-}
-
-LRESULT CALLBACK Win32Desktop::PollWindowProc(HWND window, UINT message, WPARAM wParam,
+LRESULT CALLBACK Win32Desktop::TickWindowProc(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kPollTimer) {
-    auto* desktop = reinterpret_cast<Win32Desktop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (desktop) desktop->PollAll();
+  if (message != kSignalled) return DefWindowProcW(window, message, wParam, lParam);
+  auto* desktop = reinterpret_cast<Win32Desktop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!desktop || wParam >= desktop->watched_.size()) return 0;
+  // While the waiter is being stopped the list may be about to change, and
+  // nothing of the program runs inside that stop: the loop serves it next.
+  if (desktop->waiter_->Ending()) {
+    desktop->deferred_.push_back(desktop->watched_[wParam]);
     return 0;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  desktop->ServeSignalled(wParam);
+  // The system's loop may take no paint message (a caption button's takes
+  // only the mouse's): what the signal changed is painted now, in one go.
+  EnumThreadWindows(GetCurrentThreadId(), PaintNow, 0);
+  return 0;
 }
 
 }  // namespace ui::win32

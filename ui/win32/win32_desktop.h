@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "ui/desktop.h"
+#include "ui/win32/win32_modal_waiter.h"
 
 namespace ui::win32 {
 
@@ -25,12 +27,16 @@ class Waitable {
 // Its message loop waits for messages and for the handles of its timers
 // together (MsgWaitForMultipleObjectsEx), so a tick is dispatched on the
 // user-interface thread as soon as it is due, with no thread or message of
-// its own. The system's own modal loops (a window dragged or sized by its
-// frame, a menu, a message box) do not wait for our handles; while one runs,
-// a window timer polls them instead, at the window timer's coarser grain.
-// (A waiter thread posting a message per tick would serve every modal loop
-// alike, but costs two cross-thread calls a tick: under Wine, 10.7 % CPU at
-// a 1 ms beat against 5.9 % for waiting in the loop.)
+// its own. After every handle it serves, every message then queued gets its
+// turn (paints and input included), so a tick slower than its period cannot
+// starve the window.
+//
+// The system's own modal loops (a window dragged by its frame, a menu, a
+// caption button held down, a message box) do not wait for our handles, and
+// some read only mouse messages. While one runs, a waiter thread waits for
+// the handles instead and sends each signal to this thread, which every
+// loop serves. The waiter only runs during those loops: in the loop's own
+// wait a tick costs no thread switch.
 class Win32Desktop : public Desktop {
  public:
   Win32Desktop();
@@ -54,12 +60,19 @@ class Win32Desktop : public Desktop {
   void LeaveModalLoop();
 
  private:
-  static LRESULT CALLBACK PollWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void PollAll();
+  static LRESULT CALLBACK TickWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Serves the watched handle at `index`, signalled, then every other one
+  // that is signalled too: none waits behind one that is always due.
+  void ServeSignalled(std::size_t index);
+  void ServeDeferred();
 
   HINSTANCE instance_;
-  HWND pollWindow_ = nullptr;
+  bool comStarted_ = false;
+  HWND tickWindow_ = nullptr;  // receives what the waiter sends
+  std::unique_ptr<ModalWaiter> waiter_;
   int modalDepth_ = 0;
+  // Signals the waiter took while it was being stopped, for the loop's next turn.
+  std::vector<Waitable*> deferred_;
   std::vector<Waitable*> watched_;
   std::vector<HANDLE> handles_;  // the same, as the wait takes them
 };

@@ -95,6 +95,12 @@ Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, cons
 }
 
 Win32WindowPeer::~Win32WindowPeer() {
+  if (accessibleObject_) {
+    // Readers may still hold it: from now on it answers that it is gone.
+    accessibleObject_->Disconnect();
+    CoDisconnectObject(accessibleObject_, 0);
+    accessibleObject_->Release();
+  }
   throttle_.reset();
   ReleaseBuffer();
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -124,6 +130,19 @@ void Win32WindowPeer::Attach(Win32ShapePeer& shape) { shapes_.push_back(&shape);
 void Win32WindowPeer::Detach(Win32ShapePeer& shape) { Remove(shapes_, &shape); }
 void Win32WindowPeer::Attach(ScaledControl& control) { controls_.push_back(&control); }
 void Win32WindowPeer::Detach(ScaledControl& control) { Remove(controls_, &control); }
+void Win32WindowPeer::Attach(AccessibleElement& element) { accessible_.push_back(&element); }
+void Win32WindowPeer::Detach(AccessibleElement& element) { Remove(accessible_, &element); }
+
+void Win32WindowPeer::PlaceLabel(HWND label, const std::wstring& text) {
+  for (const AccessibleElement* element : accessible_) {
+    HWND control = element->AccessibleWindow();
+    if (!control || control == label || element->AccessibleName() != text) continue;
+    HWND before = GetWindow(control, GW_HWNDPREV);
+    SetWindowPos(label, before ? before : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+}
 
 void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
   scale_.dpi = dpi;
@@ -152,7 +171,6 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
   }
   for (ScaledControl* control : controls_) control->Rescale();
   DeleteObject(old);
-  ReleaseBuffer();  // the client area changed size
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -174,13 +192,18 @@ void Win32WindowPeer::Paint() {
   HDC dc = BeginPaint(window_, &paint);
   // Drawn off screen and put out with one copy: the form's face and every
   // lamp in the area change on the screen at once, with no flicker. The
-  // buffer is kept: making one per paint costs more than the paint.
-  if (!buffer_) {
-    RECT client;
-    GetClientRect(window_, &client);
+  // buffer is kept while the client area keeps its size (maximised, restored,
+  // scaled to another density, it is made anew): making one per paint costs
+  // more than the paint.
+  RECT client;
+  GetClientRect(window_, &client);
+  const SIZE size{client.right, client.bottom};
+  if (buffer_ && (size.cx != bufferSize_.cx || size.cy != bufferSize_.cy)) ReleaseBuffer();
+  if (!buffer_ && size.cx > 0 && size.cy > 0) {
     buffer_ = CreateCompatibleDC(dc);
-    bufferBitmap_ = buffer_ ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr;
+    bufferBitmap_ = buffer_ ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
     if (bufferBitmap_) bufferOld_ = SelectObject(buffer_, bufferBitmap_);
+    bufferSize_ = size;
   }
   const RECT& area = paint.rcPaint;
   HDC target = bufferBitmap_ ? buffer_ : dc;
@@ -258,9 +281,27 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITMENULOOP:
       desktop_.LeaveModalLoop();
       return DefWindowProcW(window, message, wParam, lParam);
+    // A caption button, or a button held on the caption, is tracked in a
+    // loop that says nothing of itself and reads only the mouse's messages;
+    // so may any system command be. Their default handling is a loop too.
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_SYSCOMMAND: {
+      desktop_.EnterModalLoop();
+      const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+      desktop_.LeaveModalLoop();
+      return result;
+    }
     case WM_DPICHANGED:
       Rescale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case WM_GETOBJECT:
+      // The lParam is a 32-bit id, sign-extended on 64-bit Windows.
+      if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
+        if (!accessibleObject_) accessibleObject_ = new FormAccessible(window_, accessible_);
+        return LresultFromObject(__uuidof(IAccessible), wParam, accessibleObject_);
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
     case WM_PAINT:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/desktop.h"
+#include "ui/win32/win32_accessible.h"
 #include "ui/win32/win32_desktop.h"
 #include "ui/win32/win32_repaint_throttle.h"
 #include "ui/win32/win32_scale.h"
@@ -56,6 +57,11 @@ class Win32WindowPeer : public WindowPeer {
   void Detach(Win32ShapePeer& shape);
   void Attach(ScaledControl& control);
   void Detach(ScaledControl& control);
+  void Attach(AccessibleElement& element);
+  void Detach(AccessibleElement& element);
+  // Puts a label's window just before the control it names, where the
+  // system's own objects look for a control's name.
+  void PlaceLabel(HWND label, const std::wstring& text);
   void Repaint(const RECT& area) { throttle_->Request(area); }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -83,10 +89,13 @@ class Win32WindowPeer : public WindowPeer {
   HWND focus_ = nullptr;  // the control to focus when the window is activated
   HDC buffer_ = nullptr;  // the client area off screen, for painting
   HBITMAP bufferBitmap_ = nullptr;
+  SIZE bufferSize_{};  // the client area's size when the buffer was made
   HGDIOBJ bufferOld_ = nullptr;
   std::unique_ptr<RepaintThrottle> throttle_;
   std::vector<Win32ShapePeer*> shapes_;
   std::vector<ScaledControl*> controls_;
+  std::vector<AccessibleElement*> accessible_;  // in the order they were made
+  FormAccessible* accessibleObject_ = nullptr;  // made when first asked for
 };
 
 }  // namespace ui::win32
