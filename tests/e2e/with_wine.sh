@@ -3,16 +3,25 @@
 # folder and removed afterwards), prepared before the command starts. At the
 # end every process of that prefix is ended, the wineserver among them.
 #
-#   with_wine.sh [--dpi DOTS_PER_INCH] COMMAND...
+#   with_wine.sh [--dpi DOTS_PER_INCH] [--desktop WIDTHxHEIGHT] COMMAND...
+#
+# --desktop puts every window of the prefix on Wine's own desktop, one X
+# window of that size, inside which Wine, not the X window manager, draws the
+# frames and runs moving, sizing, the caption's buttons and the system menu,
+# as Windows does.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/processes.sh"
 
 dpi=
-if [ "${1:-}" = --dpi ]; then
-  dpi=$2
-  shift 2
-fi
+desktop=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --dpi) dpi=$2; shift 2 ;;
+    --desktop) desktop=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -42,7 +51,15 @@ if [ -n "$dpi" ]; then
   timeout -s KILL 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
     /d "$dpi" /f </dev/null >>"$setup_log" 2>&1 || setup_failed "the screen density was not set"
 fi
-# The prefix is ready once the server that made it has ended.
+if [ -n "$desktop" ]; then
+  {
+    timeout -s KILL 60 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+      timeout -s KILL 60 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+        /d "$desktop" /f
+  } </dev/null >>"$setup_log" 2>&1 || setup_failed "Wine's desktop was not set up"
+fi
+# The prefix is ready once the server that made it has ended; the next
+# program starts it anew, with the settings above.
 timeout -s KILL 60 "$wineserver" -w >>"$setup_log" 2>&1 ||
   setup_failed "its server did not end within 60 s after set-up"
 

@@ -119,6 +119,12 @@ Capture XDisplay::CaptureClient(Window window) {
                            static_cast<unsigned>(client.height), AllPlanes, ZPixmap));
 }
 
+Capture XDisplay::CaptureArea(Window window, const Rect& area) {
+  if (area.width <= 0 || area.height <= 0) return Capture(nullptr);
+  return Capture(XGetImage(display_, window, area.x, area.y, static_cast<unsigned>(area.width),
+                           static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+}
+
 void XDisplay::KeepContents(Window window) {
   int event = 0, error = 0;
   if (!XCompositeQueryExtension(display_, &event, &error)) {
@@ -221,6 +227,30 @@ void XDisplay::DragMouse(int fromX, int fromY, int toX, int toY) {
   }
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
   XFlush(display_);
+}
+
+void XDisplay::MoveMouse(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XFlush(display_);
+  std::this_thread::sleep_for(50ms);
+}
+
+void XDisplay::PressButton(unsigned button) {
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XFlush(display_);
+  std::this_thread::sleep_for(50ms);
+}
+
+void XDisplay::ReleaseButton(unsigned button) {
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XFlush(display_);
+  std::this_thread::sleep_for(50ms);
+}
+
+void XDisplay::Click(unsigned button, int x, int y) {
+  MoveMouse(x, y);
+  PressButton(button);
+  ReleaseButton(button);
 }
 
 void XDisplay::Iconify(Window window) {

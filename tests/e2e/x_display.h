@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace e2e {
@@ -14,6 +15,9 @@ namespace e2e {
 struct Rgb {
   int r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+  }
 };
 
 struct Rect {
@@ -60,6 +64,8 @@ class XDisplay {
   // The colours at two points of the client area, read from one image.
   std::pair<Rgb, Rgb> Pixels(Window window, int x1, int y1, int x2, int y2);
   Capture CaptureClient(Window window);
+  // A part of a window, `area` in the window's own pixels.
+  Capture CaptureArea(Window window, const Rect& area);
   // Keeps the window's contents off screen from now on, so that they can be
   // read where another window (a menu, say) covers it.
   void KeepContents(Window window);
@@ -73,6 +79,12 @@ class XDisplay {
   void PressKeyWith(const char* modifierName, const char* keysymName);
   void RequestResize(Window window, int width, int height);
   void DragMouse(int fromX, int fromY, int toX, int toY);
+  // The pointer and its buttons one step at a time (1 left, 3 right), at
+  // the screen's coordinates, for a button held while something is watched.
+  void MoveMouse(int x, int y);
+  void PressButton(unsigned button);
+  void ReleaseButton(unsigned button);
+  void Click(unsigned button, int x, int y);
   void Iconify(Window window);
   void Restore(Window window);
   // The window manager's close request (what its close button does).

@@ -4,10 +4,15 @@
 //   probe.exe error-box    raises an error through the layer's dispatch
 //                          2.5 s after the start, as a failing event handler
 //                          would: the error box is open while the beat goes on
-//   probe.exe dpi-change   tells the window, before it is shown, that it has
-//                          moved to a screen of 192 pixels per inch, as
-//                          Windows does (Wine never does)
+//   probe.exe dpi-change   tells the window, once it is shown and the first
+//                          tick has lit a lamp, that it has moved to a screen
+//                          of 192 pixels per inch, as Windows does (Wine
+//                          never does)
+//   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
+//                          every tick take 3 ms: the timer is always due
+//                          again before its tick has been served
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +24,8 @@
 #include <windows.h>
 
 namespace {
+
+constexpr UINT kPollMs = 20;
 
 void CALLBACK RaiseOnce(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
   KillTimer(nullptr, id);
@@ -38,19 +45,38 @@ void MoveToDensity(int dpi) {
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
+// Waits, polling, for the first tick (the left lamp lit), then moves.
+void CALLBACK MoveAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  if (Form1->Shape1->Brush().Color() == ui::clBlack) return;
+  KillTimer(nullptr, id);
+  ui::Dispatch([] { MoveToDensity(192); });
+}
+
+void SlowDownTicks() {
+  Form1->TrackBar1->SetPosition(Form1->TrackBar1->Max());
+  Form1->Timer1->SetOnTimer([](ui::TObject* sender) {
+    Form1->Timer1Timer(sender);
+    // Busy, as a tick on a loaded machine would be: it does not sleep.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "error-box" && mode != "dpi-change") {
-    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-change", nullptr, MB_OK);
+  if (mode != "error-box" && mode != "dpi-change" && mode != "slow-tick") {
+    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-change|slow-tick", nullptr, MB_OK);
     return 2;
   }
   return ui::RunProgram(argc, argv, [&mode] {
     ui::Application->Initialize();
     ui::Application->CreateForm(Form1);
     if (mode == "error-box") SetTimer(nullptr, 0, 2500, RaiseOnce);
-    if (mode == "dpi-change") MoveToDensity(192);
+    if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
+    if (mode == "slow-tick") SlowDownTicks();
     ui::Application->Run();
   });
 }

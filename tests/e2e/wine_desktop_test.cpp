@@ -1,0 +1,478 @@
+// The Windows program on Wine's own desktop, where Wine, not an X window
+// manager, draws the frame and runs what Windows runs: maximise and restore,
+// the move loop, the system menu, a caption button held down, an error box,
+// minimise and restore; and a density change while shown, a tick slower than
+// its period, and what assistive technology reads. Driven with real mouse and
+// key events; the screen is read from the X server, the window's place and
+// its accessible objects by a reader program on the same desktop.
+//
+//   wine_desktop_test WINE BEAT_EXE PROBE_EXE INSPECT_EXE
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/x_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string wine, beatExe, probeExe, inspectExe;
+
+constexpr int kPeriod = 301;  // ms, the slider's starting pace
+
+// ---- What the reader says -------------------------------------------------
+
+// `key=value` words of the first line that starts with `head`; values may be
+// quoted.
+std::map<std::string, std::string> Fields(const std::string& output, const std::string& head) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(head + " ", 0) != 0) continue;
+    std::map<std::string, std::string> fields;
+    std::size_t at = head.size();
+    while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+      const std::size_t equals = line.find('=', at);
+      if (equals == std::string::npos) break;
+      const std::string key = line.substr(at, equals - at);
+      std::size_t end;
+      if (line[equals + 1] == '"') {
+        end = line.find('"', equals + 2);
+        if (end == std::string::npos) end = line.size();
+        fields[key] = line.substr(equals + 2, end - equals - 2);
+        ++end;
+      } else {
+        end = std::min(line.find(' ', equals), line.size());
+        fields[key] = line.substr(equals + 1, end - equals - 1);
+      }
+      at = end;
+    }
+    return fields;
+  }
+  return {};
+}
+
+int Number(const std::map<std::string, std::string>& fields, const std::string& key) {
+  const auto found = fields.find(key);
+  return found == fields.end() ? -1 : std::stoi(found->second);
+}
+
+struct Place {
+  e2e::Rect window, client;  // in the desktop's pixels
+  bool maximised = false, minimised = false;
+  e2e::Point caption, minimiseBox, closeBox;
+};
+
+// ---- The lamps ------------------------------------------------------------
+
+enum class Lamp { Black, Red, Green, Other };
+
+Lamp Classify(const e2e::Rgb& c) {
+  if (c == e2e::Rgb{0, 0, 0}) return Lamp::Black;
+  if (c == e2e::Rgb{255, 0, 0}) return Lamp::Red;
+  if (c == e2e::Rgb{0, 128, 0}) return Lamp::Green;
+  return Lamp::Other;
+}
+
+struct Lamps {
+  Lamp left = Lamp::Other, right = Lamp::Other;
+  friend bool operator==(const Lamps&, const Lamps&) = default;
+};
+
+constexpr Lamps kLeftLit{Lamp::Red, Lamp::Black};
+constexpr Lamps kRightLit{Lamp::Black, Lamp::Green};
+
+struct Change {
+  Clock::time_point at;
+  Lamps lamps;
+};
+
+double Ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+class WineDesktop : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!program_ || !program_->Running()) return;
+    // Ends it as a person would, by the caption's close box.
+    const Place place = Where();
+    if (place.closeBox.x > 0) Click(place.closeBox);
+    program_->WaitForExit(10s);
+  }
+
+  // Starts `command` and waits for its window's first paint.
+  void Start(const std::vector<std::string>& command) {
+    program_ = std::make_unique<e2e::ChildProcess>(command);
+    window_ = x_.WaitForWindow("super :)", 60s);
+    ASSERT_NE(window_, 0U) << "no window appeared; its output:\n" << program_->Output();
+    // What is read of it from now on is its own, not what covers it.
+    x_.KeepContents(window_);
+    place_ = Where();
+    ASSERT_GT(place_.client.width, 0) << "the reader did not find the window";
+    const auto end = Clock::now() + 10s;
+    while (Sample().left == Lamp::Other && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_NE(Sample().left, Lamp::Other) << "the window did not paint its lamps";
+  }
+
+  std::string Inspect(const std::string& mode) {
+    e2e::ChildProcess reader({wine, inspectExe, mode});
+    const auto code = reader.WaitForExit(30s);
+    return code == 0 ? reader.Output() : "";
+  }
+
+  Place Where() {
+    const std::string out = Inspect("window");
+    const auto box = [&out](const std::string& head) {
+      const auto f = Fields(out, head);
+      return e2e::Rect{Number(f, "left"), Number(f, "top"), Number(f, "width"),
+                       Number(f, "height")};
+    };
+    const auto point = [&out](const std::string& head) {
+      const auto f = Fields(out, head);
+      return e2e::Point{Number(f, "x"), Number(f, "y")};
+    };
+    const auto state = Fields(out, "state");
+    return {box("window"),
+            box("client"),
+            Number(state, "maximised") == 1,
+            Number(state, "minimised") == 1,
+            point("caption"),
+            point("minimise-box"),
+            point("close-box")};
+  }
+
+  // Waits until the reader finds the window as `wanted` says.
+  template <class Wanted>
+  bool WaitUntil(Wanted wanted, std::chrono::seconds limit = 10s) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      place_ = Where();
+      if (wanted(place_)) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // A point of the desktop on the screen. The window's own X window stands
+  // where the desktop has its frame.
+  e2e::Point OnScreen(e2e::Point point) {
+    const e2e::Rect frame = x_.ClientRect(window_);
+    return {frame.x + point.x - place_.window.x, frame.y + point.y - place_.window.y};
+  }
+
+  void Click(e2e::Point point, unsigned button = 1) {
+    const e2e::Point at = OnScreen(point);
+    x_.Click(button, at.x, at.y);
+  }
+
+  // Opens the system menu from the caption, as a right click does, and
+  // chooses an entry by its key.
+  void SystemCommand(const char* key) {
+    place_ = Where();
+    Click(place_.caption, 3);
+    std::this_thread::sleep_for(300ms);
+    x_.PressKey(key);
+  }
+
+  // The client area as it is now, in its own pixels.
+  e2e::Capture CaptureClient() {
+    return x_.CaptureArea(window_,
+                          {place_.client.x - place_.window.x, place_.client.y - place_.window.y,
+                           place_.client.width, place_.client.height});
+  }
+
+  Lamps Sample(int scale = 1) {
+    const e2e::Capture capture = CaptureClient();
+    return {Classify(capture.At(48 * scale, 48 * scale)),
+            Classify(capture.At(152 * scale, 48 * scale))};
+  }
+
+  std::vector<Change> Watch(std::chrono::milliseconds duration, int scale = 1) {
+    std::vector<Change> changes;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      const auto at = Clock::now();
+      const Lamps now = Sample(scale);
+      if (changes.empty() || !(changes.back().lamps == now)) changes.push_back({at, now});
+      std::this_thread::sleep_for(2ms);
+    }
+    return changes;
+  }
+
+  // Checks that the lamps alternate, one lit at a time, and returns the
+  // times of the ticks seen.
+  static std::vector<Clock::time_point> Ticks(const std::vector<Change>& changes) {
+    std::vector<Clock::time_point> ticks;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+      const Lamps& was = changes[i - 1].lamps;
+      const Lamps& is = changes[i].lamps;
+      EXPECT_TRUE(is == kLeftLit || is == kRightLit);
+      if (was == kLeftLit || was == kRightLit) ticks.push_back(changes[i].at);
+    }
+    return ticks;
+  }
+
+  // The lamps go on alternating at the starting pace for `duration`.
+  void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
+    const std::vector<Clock::time_point> ticks = Ticks(Watch(duration));
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < ticks.size(); ++i) gaps.push_back(Ms(ticks[i] - ticks[i - 1]));
+    const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
+    EXPECT_GE(ticks.size(), expected - 2) << "the beat stopped while " << during;
+    EXPECT_NEAR(Median(gaps), kPeriod, 40) << "while " << during;
+  }
+
+  void CloseAndExpectExitZero() {
+    place_ = Where();
+    Click(place_.closeBox);
+    const auto code = program_->WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0) << program_->Output();
+  }
+
+  e2e::XDisplay x_;
+  std::unique_ptr<e2e::ChildProcess> program_;
+  Window window_ = 0;
+  Place place_;
+};
+
+TEST_F(WineDesktop, MaximisedItIsFaceColourOutsideTheControlsAndRestoredAsStored) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  const Place stored = place_;
+  EXPECT_EQ(stored.window.x, 192);
+  EXPECT_EQ(stored.window.y, 124);
+  EXPECT_EQ(stored.client.width, 198);
+  EXPECT_EQ(stored.client.height, 136);
+
+  SystemCommand("x");
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return p.maximised; })) << "it did not maximise";
+  std::this_thread::sleep_for(500ms);
+  {
+    SCOPED_TRACE("maximised");
+    EXPECT_GT(place_.client.width, 198);
+    EXPECT_GT(place_.client.height, 136);
+    const e2e::Capture capture = CaptureClient();
+    ASSERT_TRUE(capture.Taken());
+    // Where the controls and lamps stand: the rest is the form's face.
+    const e2e::Rect controls[] = {
+        {16, 16, 65, 65}, {120, 16, 65, 65}, {8, 96, 145, 33}, {160, 104, 24, 17}};
+    const e2e::Rgb face = capture.At(3, 3);
+    int wrong = 0;
+    e2e::Point first{-1, -1};
+    for (int y = 0; y < capture.Height(); ++y) {
+      for (int x = 0; x < capture.Width(); ++x) {
+        const bool onControl = std::any_of(std::begin(controls), std::end(controls), [&](auto& c) {
+          return x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+        });
+        if (onControl || capture.At(x, y) == face) continue;
+        if (wrong++ == 0) first = {x, y};
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels off the face colour, the first at " << first.x << ", "
+                        << first.y;
+    ExpectBeat(2000ms, "maximised");
+  }
+
+  SystemCommand("r");
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.maximised; })) << "it was not restored";
+  EXPECT_EQ(place_.window.x, stored.window.x);
+  EXPECT_EQ(place_.window.y, stored.window.y);
+  EXPECT_EQ(place_.client.width, 198);
+  EXPECT_EQ(place_.client.height, 136);
+  ExpectBeat(1500ms, "restored");
+  CloseAndExpectExitZero();
+}
+
+TEST_F(WineDesktop, BeatsOnWhileTheSystemRunsItsOwnLoops) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  {
+    SCOPED_TRACE("dragged by its caption, the button held");
+    const e2e::Point from = OnScreen(place_.caption);
+    x_.MoveMouse(from.x, from.y);
+    x_.PressButton(1);
+    for (int step = 1; step <= 5; ++step) x_.MoveMouse(from.x + 4 * step, from.y + 2 * step);
+    ExpectBeat(3000ms, "the window was dragged");
+    x_.ReleaseButton(1);
+    EXPECT_TRUE(WaitUntil([](const Place& p) { return p.window.x == 212 && p.window.y == 134; }))
+        << "the drag did not move the window: it is at " << place_.window.x << ", "
+        << place_.window.y;
+  }
+  {
+    SCOPED_TRACE("the system menu open");
+    place_ = Where();
+    Click(place_.caption, 3);
+    std::this_thread::sleep_for(300ms);
+    ExpectBeat(3000ms, "the system menu was open");
+    x_.PressKey("Escape");
+  }
+  {
+    SCOPED_TRACE("the mouse held down on the minimise box");
+    place_ = Where();
+    const e2e::Point box = OnScreen(place_.minimiseBox);
+    x_.MoveMouse(box.x, box.y);
+    x_.PressButton(1);
+    ExpectBeat(3000ms, "a caption button was held");
+    // Let go away from the box: the window stays as it is.
+    x_.MoveMouse(box.x - 60, box.y + 60);
+    x_.ReleaseButton(1);
+    EXPECT_FALSE(Where().minimised);
+  }
+  CloseAndExpectExitZero();
+}
+
+TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "error-box"}));
+  // Titled with the program's name, without the file's extension.
+  const Window box = x_.WaitForWindow("probe", 10s);
+  ASSERT_NE(box, 0U) << "no error box titled \"probe\"";
+  ExpectBeat(3000ms, "the error box was open");
+  x_.PressKey("Return");
+  const auto end = Clock::now() + 5s;
+  while (x_.IsShown(box) && Clock::now() < end) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(x_.IsShown(box)) << "the error box did not close";
+  CloseAndExpectExitZero();
+}
+
+// The timer goes on while the window is minimised: the ticks after restore
+// stand on the grid of those before, not on one started anew.
+TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  const std::vector<Clock::time_point> before = Ticks(Watch(2500ms));
+  ASSERT_GE(before.size(), 5U);
+  Click(place_.minimiseBox);
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return p.minimised; })) << "it did not minimise";
+  std::this_thread::sleep_for(1500ms);
+  SystemCommand("r");
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
+  std::this_thread::sleep_for(300ms);
+  const std::vector<Clock::time_point> after = Ticks(Watch(2500ms));
+  ASSERT_GE(after.size(), 5U);
+
+  // Where the grid stands, from the ticks before. A tick is seen within a
+  // frame (16 ms) of its time: the screen is read every few milliseconds,
+  // and a paint may be put off to the next frame.
+  const auto offset = [&before](Clock::time_point tick) {
+    const double phase = std::fmod(Ms(tick - before.front()), kPeriod);
+    return phase > kPeriod / 2.0 ? phase - kPeriod : phase;
+  };
+  std::vector<double> phases;
+  for (const auto tick : before) phases.push_back(offset(tick));
+  const double grid = Median(phases);
+  constexpr double kGrain = 16;
+  for (const auto tick : after) {
+    EXPECT_NEAR(offset(tick), grid, kGrain) << "a tick after the restore is off the grid";
+  }
+  CloseAndExpectExitZero();
+}
+
+// Moved to a screen of twice the density after the first tick, the window
+// is laid out and painted anew at that density, all of it.
+TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "dpi-change"}));
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return p.client.width == 396; }))
+      << "the window was not scaled; its client area is " << place_.client.width << " wide";
+  EXPECT_EQ(place_.client.height, 272);
+  // Where the system suggested: the stored corner, scaled.
+  EXPECT_EQ(place_.window.x, 384);
+  EXPECT_EQ(place_.window.y, 248);
+  std::this_thread::sleep_for(500ms);
+
+  const e2e::Capture capture = CaptureClient();
+  ASSERT_TRUE(capture.Taken());
+  const e2e::Rgb face = capture.At(3, 3);
+  // Beyond the old size, right and below: the form's face.
+  for (const e2e::Point p : {e2e::Point{390, 10}, e2e::Point{10, 266}, e2e::Point{390, 266}}) {
+    EXPECT_EQ(capture.At(p.x, p.y), face) << "at " << p.x << ", " << p.y;
+  }
+  // The lit lamp is twice as large: 130 pixels across its middle row.
+  const bool leftLit = !(capture.At(96, 96) == e2e::Rgb{});
+  const int centre = leftLit ? 96 : 304;
+  int across = 0;
+  for (int x = centre - 80; x <= centre + 80; ++x) across += capture.At(x, 96) == face ? 0 : 1;
+  EXPECT_NEAR(across, 130, 3);
+
+  const std::vector<Change> changes = Watch(2000ms, 2);
+  EXPECT_GE(Ticks(changes).size(), 4U) << "the lamps do not alternate at the new size";
+  CloseAndExpectExitZero();
+}
+
+// A tick slower than its period: the timer is due again before each tick
+// ends, and yet the window paints, takes a key and closes.
+TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "slow-tick"}));
+  EXPECT_GE(Watch(2000ms).size(), 5U) << "the lamps were not painted anew";
+  Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
+  x_.PressKey("Home");
+  const auto slider = [this] { return Fields(Inspect("accessible"), "element id=3")["value"]; };
+  const auto end = Clock::now() + 10s;
+  while (slider() != "1" && Clock::now() < end) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(slider(), "1") << "the key did not move the slider";
+  CloseAndExpectExitZero();
+}
+
+TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  bool sawLit = false;
+  const auto end = Clock::now() + 3s;
+  while (Clock::now() < end) {
+    const std::string out = Inspect("accessible");
+    ASSERT_EQ(Number(Fields(out, "children"), "count"), 4) << out;
+    auto shape1 = Fields(out, "element id=1");
+    auto shape2 = Fields(out, "element id=2");
+    auto slider = Fields(out, "element id=3");
+    auto label = Fields(out, "element id=4");
+    EXPECT_EQ(shape1["role"], "graphic");
+    EXPECT_EQ(shape1["name"], "Shape1");
+    EXPECT_EQ(shape2["role"], "graphic");
+    EXPECT_EQ(shape2["name"], "Shape2");
+    const std::string left = shape1["description"], right = shape2["description"];
+    EXPECT_TRUE(left == "black" || left == "red") << "the left lamp says " << left;
+    EXPECT_TRUE(right == "black" || right == "green") << "the right lamp says " << right;
+    EXPECT_FALSE(left != "black" && right != "black") << "both lamps lit in one reading";
+    sawLit = sawLit || left != "black" || right != "black";
+    EXPECT_EQ(slider["role"], "slider");
+    EXPECT_EQ(slider["name"], "bpm");
+    EXPECT_EQ(slider["value"], "700");
+    EXPECT_EQ(label["role"], "statictext");
+    EXPECT_EQ(label["name"], "bpm");
+    // The system's own object of the slider, where there is one, takes
+    // its name from the static text just before it.
+    const auto before = Fields(out, "before-slider");
+    EXPECT_EQ(before.at("class"), "Static");
+    EXPECT_EQ(before.at("text"), "bpm");
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(sawLit) << "no reading showed a lit lamp";
+  CloseAndExpectExitZero();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s WINE BEAT_EXE PROBE_EXE INSPECT_EXE\n", argv[0]);
+    return 2;
+  }
+  wine = argv[1];
+  beatExe = argv[2];
+  probeExe = argv[3];
+  inspectExe = argv[4];
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,155 @@
+// Reads the program's window as the system and assistive technology see it,
+// from a process of its own, for the end-to-end tests under Wine. Prints
+// lines of `key=value` words; exits 1 when the window is not there.
+//
+//   inspect.exe window       its place, its client area, its state, and
+//                            points on its caption and caption buttons, in
+//                            the desktop's pixels
+//   inspect.exe accessible   the accessible object of its client area and
+//                            its children; where the slider's label stands
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Narrow(const wchar_t* text) {
+  if (!text) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+// A text property, as "(none)" when it has none.
+std::string Text(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*), IAccessible& object,
+                 long id) {
+  VARIANT child;
+  child.vt = VT_I4;
+  child.lVal = id;
+  BSTR text = nullptr;
+  const HRESULT result = (object.*get)(child, &text);
+  // Appended, not concatenated: g++ 12 warns wrongly on `"\"" + text`.
+  std::string value = "(none)";
+  if (result == S_OK) value.assign("\"").append(Narrow(text)).append("\"");
+  SysFreeString(text);
+  return value;
+}
+
+const char* RoleName(long role) {
+  switch (role) {
+    case ROLE_SYSTEM_CLIENT:
+      return "client";
+    case ROLE_SYSTEM_GRAPHIC:
+      return "graphic";
+    case ROLE_SYSTEM_SLIDER:
+      return "slider";
+    case ROLE_SYSTEM_STATICTEXT:
+      return "statictext";
+    default:
+      return "other";
+  }
+}
+
+void Describe(IAccessible& object, long id) {
+  VARIANT child;
+  child.vt = VT_I4;
+  child.lVal = id;
+  VARIANT role;
+  VariantInit(&role);
+  object.get_accRole(child, &role);
+  LONG left = 0, top = 0, width = 0, height = 0;
+  object.accLocation(&left, &top, &width, &height, child);
+  std::printf("element id=%ld role=%s name=%s description=%s value=%s at=%ld,%ld,%ld,%ld\n", id,
+              role.vt == VT_I4 ? RoleName(role.lVal) : "none",
+              Text(&IAccessible::get_accName, object, id).c_str(),
+              Text(&IAccessible::get_accDescription, object, id).c_str(),
+              Text(&IAccessible::get_accValue, object, id).c_str(), left, top, width, height);
+}
+
+int Accessible(HWND window) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  IAccessible* object = nullptr;
+  const HRESULT result =
+      AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&object));
+  if (FAILED(result) || !object) {
+    std::printf("no-object error=0x%08lx\n", static_cast<unsigned long>(result));
+    return 1;
+  }
+  LONG count = 0;
+  object->get_accChildCount(&count);
+  std::printf("children count=%ld\n", count);
+  Describe(*object, CHILDID_SELF);
+  for (long id = 1; id <= count; ++id) Describe(*object, id);
+  object->Release();
+
+  // The system's own object of a control takes its name from the static
+  // text just before it.
+  HWND slider = FindWindowExW(window, nullptr, L"msctls_trackbar32", nullptr);
+  HWND before = slider ? GetWindow(slider, GW_HWNDPREV) : nullptr;
+  wchar_t kind[64] = L"", text[64] = L"";
+  if (before) {
+    GetClassNameW(before, kind, 64);
+    GetWindowTextW(before, text, 64);
+  }
+  std::printf("before-slider class=%s text=\"%s\"\n", Narrow(kind).c_str(), Narrow(text).c_str());
+  CoUninitialize();
+  return 0;
+}
+
+int Place(HWND window) {
+  RECT frame, client;
+  GetWindowRect(window, &frame);
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  std::printf("window left=%ld top=%ld width=%ld height=%ld\n", frame.left, frame.top,
+              frame.right - frame.left, frame.bottom - frame.top);
+  std::printf("client left=%ld top=%ld width=%ld height=%ld\n", origin.x, origin.y, client.right,
+              client.bottom);
+  std::printf("state maximised=%d minimised=%d\n", IsZoomed(window) ? 1 : 0,
+              IsIconic(window) ? 1 : 0);
+  // The caption and its buttons, where the system's hit test finds them
+  // along the caption's middle row (all of a minimised window is caption).
+  const LONG row = (frame.top + (IsIconic(window) ? frame.bottom : origin.y)) / 2;
+  for (LONG x = frame.left; x < frame.right; ++x) {
+    if (SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, row)) == HTCAPTION) {
+      std::printf("caption x=%ld y=%ld\n", x + 20, row);  // past its start, clear of the icon
+      break;
+    }
+  }
+  const struct {
+    const char* name;
+    LRESULT hit;
+  } boxes[] = {{"minimise", HTMINBUTTON}, {"maximise", HTMAXBUTTON}, {"close", HTCLOSE}};
+  for (const auto& box : boxes) {
+    LONG first = -1, last = -1;
+    for (LONG x = frame.left; x < frame.right; ++x) {
+      if (SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, row)) != box.hit) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) std::printf("%s-box x=%ld y=%ld\n", box.name, (first + last) / 2, row);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  HWND window = FindWindowW(L"BeatForm", L"super :)");
+  if (!window) {
+    std::printf("no-window\n");
+    return 1;
+  }
+  if (mode == "window") return Place(window);
+  if (mode == "accessible") return Accessible(window);
+  std::fprintf(stderr, "usage: inspect.exe window|accessible\n");
+  return 2;
+}
