@@ -41,9 +41,6 @@ BOOL CALLBACK PaintNow(HWND window, LPARAM /*unused*/) {
 }  // namespace
 
 Win32Desktop::Win32Desktop() : instance_(GetModuleHandleW(nullptr)) {
-  // Assistive technology reads the forms' objects through COM; without it
-  // the program still runs, unread.
-  comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
   if (!InitCommonControlsEx(&controls)) {
     throw EDesktopUnavailable("the common controls could not be initialised");
@@ -132,6 +129,11 @@ void Win32Desktop::ServeDeferred() {
       waitable->Signalled();
     }
   }
+}
+
+bool Win32Desktop::StartCom() {
+  if (!comStarted_) comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  return comStarted_;
 }
 
 void Win32Desktop::QuitLoop() { PostQuitMessage(0); }

@@ -55,6 +55,10 @@ class Win32Desktop : public Desktop {
   bool Watch(Waitable& waitable);
   void Unwatch(Waitable& waitable);
 
+  // Starts COM on this thread, once: assistive technology reads the forms'
+  // objects through it. Only when one is asked for, as most runs never are.
+  bool StartCom();
+
   // A modal loop of the system's begins or ends (they may nest).
   void EnterModalLoop();
   void LeaveModalLoop();

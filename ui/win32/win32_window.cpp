@@ -297,7 +297,7 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_GETOBJECT:
       // The lParam is a 32-bit id, sign-extended on 64-bit Windows.
-      if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
+      if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT) && desktop_.StartCom()) {
         if (!accessibleObject_) accessibleObject_ = new FormAccessible(window_, accessible_);
         return LresultFromObject(__uuidof(IAccessible), wParam, accessibleObject_);
       }
