@@ -281,9 +281,9 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITMENULOOP:
       desktop_.LeaveModalLoop();
       return DefWindowProcW(window, message, wParam, lParam);
-    // A caption button, or a button held on the caption, is tracked in a
-    // loop that says nothing of itself and reads only the mouse's messages;
-    // so may any system command be. Their default handling is a loop too.
+    // A mouse button held on a caption button, or on the caption, is tracked
+    // in a loop that announces nothing and reads only the mouse's messages;
+    // a system command (move, the menu) may run a loop too.
     case WM_NCLBUTTONDOWN:
     case WM_NCRBUTTONDOWN:
     case WM_SYSCOMMAND: {
