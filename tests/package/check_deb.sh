@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Debian package as Debian's tools and a user see it: lintian
 # finds no error; it holds the program, its desktop entry, icons at 32 x 32
-# and scalable, AppStream metadata and a manual page; the entry and the
-# metadata validate; its dependencies come from the program's shared
-# libraries; and the program unpacked from it opens its window (the
-# end-to-end test, on a private X server).
+# and scalable, AppStream metadata and a manual page; the program passes
+# hardening-check; the entry and the metadata validate; its dependencies come
+# from the program's shared libraries; and the program unpacked from it opens
+# its window (the end-to-end test, on a private X server).
 #
 #   check_deb.sh PACKAGE WINDOW_E2E_TEST
 set -uo pipefail
@@ -34,6 +34,9 @@ entries=("$unpacked"/usr/share/applications/*.desktop)
 metadata=("$unpacked"/usr/share/metainfo/*.metainfo.xml)
 [ -f "${entries[0]}" ] || fail "no desktop entry"
 [ -f "${metadata[0]}" ] || fail "no AppStream metadata"
+
+echo "-- hardening-check"
+hardening-check "$unpacked/usr/bin/beat" || fail "hardening-check finds the program not hardened"
 
 echo "-- desktop-file-validate and appstreamcli validate"
 desktop-file-validate "${entries[@]}" || fail "the desktop entry does not validate"

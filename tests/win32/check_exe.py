@@ -2,10 +2,12 @@
 """Checks a built Windows program: a GUI executable of the expected machine,
 carrying the MAINICON icon, the window description, an application manifest
 (themed common controls, per-monitor DPI awareness, the supported Windows
-versions) and a version resource with the project's version, and needing no
-DLL beyond the system's own."""
+versions) and a version resource with the project's version, hardened (ASLR,
+high-entropy on x86-64, DEP, the stack protector) and needing no DLL beyond
+the system's own."""
 
 import argparse
+import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -15,7 +17,14 @@ MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "x86-64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
 SYSTEM_DLLS = {"comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
                # COM and accessibility, part of every Windows since 2000
-               "ole32.dll", "oleacc.dll", "oleaut32.dll"}
+               "ole32.dll", "oleacc.dll", "oleaut32.dll",
+               # where the stack protector's runtime takes its random guard from
+               "advapi32.dll"}
+# What the loader is asked for in the header: {machine: {flag: what it gives}}.
+HARDENING_FLAGS = {
+    "i386": {"DYNAMIC_BASE": "ASLR", "NX_COMPAT": "DEP"},
+    "x86-64": {"DYNAMIC_BASE": "ASLR", "HIGH_ENTROPY_VA": "high-entropy ASLR", "NX_COMPAT": "DEP"},
+}
 WINDOWS_VERSIONS = {  # the manifest's supportedOS ids
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
@@ -79,6 +88,41 @@ def check_version(pe, version, failures):
         failures.append(f"version resource: the fixed file version is not {version}")
 
 
+def coff_symbols(pe):
+    """The names in the executable's COFF symbol table (empty when stripped)."""
+    header = pe.FILE_HEADER
+    data = pe.__data__
+    strings = header.PointerToSymbolTable + 18 * header.NumberOfSymbols
+    names = set()
+    index = 0
+    while index < header.NumberOfSymbols:
+        entry = data[header.PointerToSymbolTable + 18 * index:][:18]
+        if entry[:4] == b"\0\0\0\0":  # a long name, at an offset in the string table
+            start = strings + struct.unpack_from("<I", entry, 4)[0]
+            name = data[start:data.find(b"\0", start)]
+        else:
+            name = entry[:8].rstrip(b"\0")
+        names.add(name.decode(errors="replace"))
+        index += 1 + entry[17]  # and its auxiliary records
+    return names
+
+
+def check_hardening(pe, machine, failures):
+    characteristics = pe.OPTIONAL_HEADER.DllCharacteristics
+    for flag, gives in HARDENING_FLAGS[machine].items():
+        if not characteristics & pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_" + flag]:
+            failures.append(f"no {gives}: the header lacks {flag}")
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if not relocations.Size:
+        failures.append("no base relocations, so ASLR cannot move the image")
+    symbols = coff_symbols(pe)
+    if not symbols:
+        failures.append("no symbol table to find the stack protector in")
+    elif not any(name.lstrip("_") == "stack_chk_fail" for name in symbols):
+        failures.append("no stack protector: __stack_chk_fail is not linked in")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("exe")
@@ -113,6 +157,7 @@ def main():
     else:
         check_manifest(manifests[0], failures)
     check_version(pe, args.version, failures)
+    check_hardening(pe, args.machine, failures)
 
     dlls = {entry.dll.decode().lower() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
     if dlls - SYSTEM_DLLS:
@@ -123,7 +168,8 @@ def main():
     if failures:
         sys.exit(1)
     print(f"{args.exe}: {args.machine} Windows GUI program {args.version} with MAINICON, the "
-          f"window description and its manifest; DLLs: {', '.join(sorted(dlls))}")
+          f"window description and its manifest; {', '.join(HARDENING_FLAGS[args.machine])}, "
+          f"stack protector; DLLs: {', '.join(sorted(dlls))}")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,71 @@
+# Hardened builds, as distributions build their packages; on by default for
+# release builds.
+#
+# On Linux the flags come from Debian's dpkg-buildflags with every hardening
+# feature, read when the build is configured, so that they follow Debian's
+# own choice; its -g -O2 are left out, the build type gives the optimisation.
+# Two more, which Debian 12's does not give yet: stack-clash and control-flow
+# protection.
+#
+# For Windows: ASLR (a relocatable image, at high-entropy addresses on
+# x86_64) and DEP asked of the linker by name rather than left to its
+# defaults, and the stack protector, whose runtime is linked in statically
+# with the rest.
+set(hardening_default OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(hardening_default ON)
+endif()
+option(BEAT_HARDENING "Build with the platform's hardening flags" ${hardening_default})
+if(NOT BEAT_HARDENING)
+  return()
+endif()
+
+if(WIN32)
+  add_compile_options(-fstack-protector-strong)
+  add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_link_options(-Wl,--high-entropy-va)
+  endif()
+  return()
+endif()
+
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(DPKG_BUILDFLAGS)
+  # Run in the source folder: Debian's flags map it to "." in file names.
+  set(options "DEB_BUILD_MAINT_OPTIONS=hardening=+all reproducible=+all")
+  foreach(kind IN ITEMS CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env ${options} "DEB_CXXFLAGS_MAINT_STRIP=-g -O2"
+              ${DPKG_BUILDFLAGS} --get ${kind}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    if(kind STREQUAL "LDFLAGS")
+      add_link_options(${flags})
+    else()
+      add_compile_options(${flags})
+    endif()
+  endforeach()
+else()
+  message(WARNING "dpkg-buildflags not found: hardened only by the compiler's defaults "
+                  "and the flags named here")
+endif()
+include(CheckCXXCompilerFlag)
+foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "accepts${flag}" accepted)
+  check_cxx_compiler_flag(${flag} ${accepted})
+  if(${accepted})
+    add_compile_options(${flag})
+    if(flag STREQUAL "-fcf-protection")
+      # Every object of ours is marked for control-flow protection, but
+      # Debian 12's C start files (crti.o and the like) are not, and a link
+      # keeps the marking only when all its inputs have it; so it is asked
+      # for. The loader enables the protection only where every library
+      # loaded is marked too, which Debian 12's are not.
+      add_link_options(-Wl,-z,ibt -Wl,-z,shstk)
+    endif()
+  else()
+    message(WARNING "the compiler does not offer ${flag} for this machine")
+  endif()
+endforeach()
