@@ -2,8 +2,9 @@
 # release builds.
 #
 # On Linux the flags come from Debian's dpkg-buildflags with every hardening
-# feature, read when the build is configured, so that they follow Debian's
-# own choice; its -g -O2 are left out, the build type gives the optimisation.
+# feature (and every reproducibility one), read when the build is
+# configured, so that they follow Debian's own choice; its -g -O2 are left
+# out, the build type gives the optimisation.
 # Two more, which Debian 12's does not give yet: stack-clash and control-flow
 # protection.
 #
