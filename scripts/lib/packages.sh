@@ -21,6 +21,13 @@ ensure_run_packages() {
   ensure_packages cmake make g++ qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core
 }
 
+# What making a release needs: the Linux program and its package, and the
+# Windows program.
+ensure_release_packages() {
+  ensure_packages cmake make g++ qt6-base-dev libgl-dev dpkg-dev git \
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+}
+
 # What building and testing on Linux and for Windows needs.
 ensure_test_packages() {
   ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev qt6-base-dev qt6-wayland \
