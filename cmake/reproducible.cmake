@@ -1,11 +1,13 @@
 # Reproducible builds: one commit gives the same bytes wherever, whenever and
-# by whomever it is built. File names in the objects are made relative by the
-# hardening flags (Debian's map the source folder to "."; see hardening.cmake).
+# by whomever it is built. File names in the Linux objects are made relative
+# by Debian's flags (hardening.cmake); the Windows release build writes none.
 # Here: the time stamps the tools write, the Windows executable's header and
 # the files' times in the package and the archives, come from
-# SOURCE_DATE_EPOCH, as given or else the last commit's date; and the
-# packages' folders get their modes from here, not from the umask.
-
+# SOURCE_DATE_EPOCH, as given or else the last commit's date.
+#
+# The package's folders are made with these modes, less what the umask takes
+# away (the archives take even their members' modes from it): releases are
+# made under umask 022 (scripts/release), as Debian's own package builds are.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
