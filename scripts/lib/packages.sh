@@ -37,5 +37,5 @@ ensure_test_packages() {
     at-spi2-core python3-pyatspi dbus-bin dbus-daemon \
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3-pefile \
     dpkg-dev lintian desktop-file-utils appstream \
-    git devscripts diffoscope-minimal locales
+    git devscripts diffoscope-minimal locales mmdebstrap
 }
