@@ -35,7 +35,7 @@ fi
 
 unreachable='(Could not resolve|Temporary failure resolving|Failed to fetch|Could not connect|Unable to connect|Network is unreachable|Connection timed out)'
 if ! grep -qE "$unreachable" "$work/log"; then
-  echo "FAILED: mmdebstrap could not make the root, though the archive answered (its output above)"
+  echo "FAILED: mmdebstrap could not make the root, and not for want of the archive (its output above)"
   exit 1
 fi
 echo "-- Debian's archive cannot be reached ($(grep -m1 -oE "$unreachable.*" "$work/log")):"
