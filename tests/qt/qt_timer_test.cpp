@@ -3,12 +3,16 @@
 // how soon the loop gets to run.
 
 #include <gtest/gtest.h>
+#include <sys/timerfd.h>
 
 #include <QApplication>
 #include <QTest>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +34,50 @@ struct Recorder : ui::TimerListener {
   }
 };
 
+// The timerfds this process holds.
+std::set<int> TimerFds() {
+  std::set<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == "anon_inode:[timerfd]") {
+      fds.insert(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return fds;
+}
+
+// A timer peer and, beside it, the kernel's record of its timer: the
+// timerfd the peer made, found among the process's descriptors.
+struct TimerUnderTest {
+  Recorder recorder;
+  std::set<int> others = TimerFds();
+  ui::qt::QtTimerPeer timer{recorder};
+  int fd = [this] {
+    for (int fd : TimerFds()) {
+      if (!others.contains(fd)) return fd;
+    }
+    return -1;
+  }();
+
+  // The next expiry the kernel holds, on the clock NowNs reads, as the
+  // earliest and latest it can be: the kernel counts from a moment between
+  // the two readings around its answer.
+  std::pair<std::int64_t, std::int64_t> NextExpiry() const {
+    itimerspec held{};
+    const std::int64_t before = NowNs();
+    timerfd_gettime(fd, &held);
+    const std::int64_t after = NowNs();
+    const std::int64_t left = held.it_value.tv_sec * 1'000'000'000LL + held.it_value.tv_nsec;
+    return {before + left, after + left};
+  }
+
+  bool Disarmed() const {
+    itimerspec held{};
+    timerfd_gettime(fd, &held);
+    return held.it_value.tv_sec == 0 && held.it_value.tv_nsec == 0;
+  }
+};
+
 // The kernel arms the timer somewhere between the two readings around Start,
 // so a reading taken just before Start bounds every deadline from below: by
 // any moment t, at most (t - before) / period deadlines have passed. Checks
@@ -37,19 +85,35 @@ struct Recorder : ui::TimerListener {
 constexpr std::int64_t kMs = 1'000'000;
 
 TEST(QtTimer, FiresOnItsGridNeverEarlyAndNeverMoreThanOncePerDeadline) {
-  Recorder recorder;
-  ui::qt::QtTimerPeer timer(recorder);
+  TimerUnderTest t;
+  ASSERT_GE(t.fd, 0) << "the timer made no timerfd";
   const std::int64_t before = NowNs();
-  ASSERT_TRUE(timer.Start(10));
+  ASSERT_TRUE(t.timer.Start(10));
+  const std::int64_t after = NowNs();
   // A busy stretch: the loop does not run for 35 ms, so at least three
   // deadlines pass before the first read, and they make one tick.
   std::this_thread::sleep_for(std::chrono::milliseconds(35));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.at.size() >= 10; }, 5000));
-  timer.Stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.recorder.at.size() >= 10; }, 5000));
+
+  // However late the ticks were handled, the kernel's next deadline is still
+  // on the grid start + n x period: no tick re-armed the timer from its own
+  // moment.
+  const auto [earliest, latest] = t.NextExpiry();
+  const std::int64_t period = 10 * kMs;
+  // The start lies between `before` and `after`: the last multiple of the
+  // period up to `latest - before` is the one that must fit.
+  const std::int64_t n = (latest - before) / period;
+  EXPECT_GE(n * period, earliest - after)
+      << "the next deadline lies " << (earliest - after - n * period) / 1000
+      << " us past the grid start + n x 10 ms";
+  EXPECT_GT(n, static_cast<std::int64_t>(t.recorder.at.size()))
+      << "the next deadline is one already ticked";
+  t.timer.Stop();
+  EXPECT_TRUE(t.Disarmed()) << "the kernel still holds a deadline after Stop";
 
   constexpr std::int64_t missedInTheBusyStretch = 2;
-  for (std::size_t tick = 1; tick <= recorder.at.size(); ++tick) {
-    const std::int64_t deadlinesAtMost = (recorder.at[tick - 1] - before) / (10 * kMs);
+  for (std::size_t tick = 1; tick <= t.recorder.at.size(); ++tick) {
+    const std::int64_t deadlinesAtMost = (t.recorder.at[tick - 1] - before) / period;
     EXPECT_GE(deadlinesAtMost, static_cast<std::int64_t>(tick) + missedInTheBusyStretch)
         << "tick " << tick << ": a tick came early, twice for one deadline, or made up a "
         << "missed one";
