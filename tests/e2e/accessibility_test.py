@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The program as assistive technology sees it through AT-SPI: the window
 "super :)", a slider named "bpm" standing at 700, and two lamps, each with a
-name and a colour that changes over time.
+name and the colour it shows: the left one black or red, the right one black
+or green, never both lit at once, and each changing over time.
 
     accessibility_test.py PROGRAM
 
@@ -16,7 +17,9 @@ import time
 
 import pyatspi
 
-COLOURS = {"black", "red", "green"}
+# What each lamp may say: the left one is lit red, the right one green.
+LEFT_SAYS = {"black", "red"}
+RIGHT_SAYS = {"black", "green"}
 
 
 def bus(*words):
@@ -56,6 +59,38 @@ def window_titled(title):
     return None
 
 
+def read_both(left, right):
+    """The two lamps' colours at one moment, or None. Every tick changes the
+    left lamp, so when it says the same before and after the right one is
+    asked, no tick came in between."""
+    before, colour, after = left.description, right.description, left.description
+    return (before, colour) if before == after else None
+
+
+def lamp_faults(left, right):
+    """What the lamps said, over 3 s, that they may not say."""
+    faults = []
+    said = set()
+    end = time.monotonic() + 3  # the first tick at 1 s, then one every 301 ms
+    while time.monotonic() < end:
+        reading = read_both(left, right)
+        if reading is not None:
+            said.add(reading)
+        time.sleep(0.05)
+    print(f"the lamps said (left, right): {sorted(said)}")
+    for left_says, right_says in said:
+        if left_says not in LEFT_SAYS:
+            faults.append(f"the left lamp said {left_says!r}")
+        if right_says not in RIGHT_SAYS:
+            faults.append(f"the right lamp said {right_says!r}")
+        if left_says != "black" and right_says != "black":
+            faults.append(f"both lamps said they were lit: {left_says!r}, {right_says!r}")
+    for side in (0, 1):
+        if len({reading[side] for reading in said}) < 2:
+            faults.append(f"the {('left', 'right')[side]} lamp kept one colour")
+    return faults
+
+
 def main():
     program = sys.argv[1]
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
@@ -82,19 +117,9 @@ def main():
                 failures.append(f"the slider stands at {slider.queryValue().currentValue}")
 
         lamps = {name: find(window, lambda o, n=name: o.name == n) for name in ("Shape1", "Shape2")}
-        seen = {name: set() for name in lamps if lamps[name] is not None}
         failures += [f"no lamp named {name}" for name in lamps if lamps[name] is None]
-        end = time.monotonic() + 3  # the first tick at 1 s, then one every 301 ms
-        while time.monotonic() < end:
-            for name in seen:
-                seen[name].add(lamps[name].description)
-            time.sleep(0.05)
-        for name, colours in seen.items():
-            print(f"{name} said: {sorted(colours)}")
-            if not colours <= COLOURS:
-                failures.append(f"{name} said colours other than black, red and green: {colours}")
-            if len(colours) < 2:
-                failures.append(f"{name} kept one colour: {colours}")
+        if None not in lamps.values():
+            failures += lamp_faults(lamps["Shape1"], lamps["Shape2"])
     finally:
         for process in (beat, launcher):
             if process is None:
