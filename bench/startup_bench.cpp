@@ -3,7 +3,7 @@
 //   beat_startup_bench PROGRAM [--runs 7]
 //
 // Start-up runs from the process's start to its first painted window (the
-// form's face and the left lamp's black both on the screen); memory is the
+// form's face and both lamps' black on the screen); memory is the
 // peak resident size after a few seconds of beats. Prints one JSON object.
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "bench/tick_stats.h"
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/lamps.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -31,8 +32,10 @@ double PeakResidentMb(pid_t pid) {
 }
 
 bool Painted(e2e::XDisplay& x, Window window) {
-  const auto [face, lamp] = x.Pixels(window, 3, 3, 16 + 32, 16 + 32);
-  return lamp == e2e::Rgb{0, 0, 0} && !(face == e2e::Rgb{0, 0, 0});
+  const e2e::Capture capture = x.CaptureClient(window);
+  const e2e::Lamps lamps{e2e::Classify(capture.At(16 + 32, 16 + 32)),
+                         e2e::Classify(capture.At(120 + 32, 16 + 32))};
+  return lamps == e2e::kDark && e2e::Classify(capture.At(3, 3)) == e2e::Lamp::Other;
 }
 
 }  // namespace

@@ -21,15 +21,22 @@
 #include <vector>
 
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/lamps.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using e2e::Clock;
 
 std::string program;
 bool xwayland = false;
+// Weston's frame draws a shadow this wide around an X window's frame.
+constexpr int kShadow = 32;
+// How much later one tick may reach Weston's output than another, after its
+// place on the timer's grid: the program's paint, then Weston's next repaint,
+// up to a frame of its 60 Hz output.
+constexpr double kLagMs = 20;
 
 // Runs a helper of Weston's to its end and returns what it printed.
 std::string Run(const std::vector<std::string>& command) {
@@ -77,19 +84,17 @@ QImage Screenshot() {
   return image;
 }
 
-enum class Lamp { Black, Red, Green, Other };
-
-Lamp Classify(const QColor& c) {
-  if (c == QColor(0, 0, 0)) return Lamp::Black;
-  if (c == QColor(255, 0, 0)) return Lamp::Red;
-  if (c == QColor(0, 128, 0)) return Lamp::Green;
-  return Lamp::Other;
+double Ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
 }
+
+e2e::Lamp Classify(const QColor& c) { return e2e::Classify({c.red(), c.green(), c.blue()}); }
 
 TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   ASSERT_FALSE(program.empty()) << "give the program to run after the test's options";
   const char* weston = std::getenv("WESTON_PID");
   ASSERT_NE(weston, nullptr) << "run under with_weston.sh";
+  const Clock::time_point started = Clock::now();  // the program's timer starts later
   // Natively: no X display to prefer. Through XWayland: the session's own.
   e2e::ChildProcess beat(
       {program}, {{"DISPLAY", xwayland ? std::getenv("DISPLAY") : ""}, {"QT_QPA_PLATFORM", ""}});
@@ -102,66 +107,61 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
                     << beat.Output();
 
-  // Where the client area lies on the output.
-  int left = view->opaqueLeft, top = view->opaqueTop;
+  // Where the client area lies on the output: all of what covers, or, for
+  // an X window, that less the pixel Weston's frame adds around it.
+  const int inset = xwayland ? 1 : 0;
+  const int left = view->opaqueLeft + inset, top = view->opaqueTop + inset;
+  EXPECT_EQ(view->opaqueRight - view->opaqueLeft - 2 * inset, 198) << "the client's width";
+  EXPECT_EQ(view->opaqueBottom - view->opaqueTop - 2 * inset, 136) << "the client's height";
+
+  {
+    SCOPED_TRACE(
+        "in Weston's screenshots: both lamps black, the first tick at 1000 ms, then 301 ms");
+    const auto read = [&]() -> std::optional<e2e::Lamps> {
+      const QImage shot = Screenshot();
+      if (shot.isNull()) {
+        ADD_FAILURE() << "no screenshot";
+        return std::nullopt;
+      }
+      return e2e::Lamps{Classify(shot.pixelColor(left + 48, top + 48)),
+                        Classify(shot.pixelColor(left + 152, top + 48))};
+    };
+    const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
+    const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
+    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
+    ASSERT_FALSE(beat.ticks.empty());
+    EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
+        << "the first period was shorter than 1000 ms";
+    EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
+    const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
+    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+  }
+
   if (xwayland) {
-    SCOPED_TRACE("through XWayland: an X window that asks for its stored place");
+    SCOPED_TRACE("through XWayland: the frame's corner where the window asks, at 192, 124");
     e2e::XDisplay x;
     const Window window = x.WaitForWindow("super :)", 10s);
     ASSERT_NE(window, 0U);
     // Weston's window manager frames the window first and moves the frame
     // into place after; the X server knows the place a moment after Weston.
-    const auto shownByWeston = [&view](const e2e::Rect& c) {
-      return c.x >= view->opaqueLeft && c.y >= view->opaqueTop &&
-             c.x + c.width <= view->opaqueRight && c.y + c.height <= view->opaqueBottom;
-    };
+    const e2e::Rect shown{left, top, 198, 136};
+    const auto agree = [&shown](const e2e::Rect& c) { return c.x == shown.x && c.y == shown.y; };
     e2e::Rect client = x.ClientRect(window);
-    for (const auto end = Clock::now() + 5s; !shownByWeston(client) && Clock::now() < end;) {
+    for (const auto end = Clock::now() + 5s; !agree(client) && Clock::now() < end;) {
       std::this_thread::sleep_for(50ms);
       client = x.ClientRect(window);
     }
-    ASSERT_TRUE(shownByWeston(client)) << "X places the window at " << client.x << "," << client.y
-                                       << ", outside what Weston shows";
+    EXPECT_TRUE(agree(client)) << "X places the client at " << client.x << "," << client.y
+                               << ", Weston shows it at " << shown.x << "," << shown.y;
     EXPECT_EQ(client.width, 198);
     EXPECT_EQ(client.height, 136);
+    // Weston's frame lies within its view, inside a shadow 32 pixels wide
+    // (its theme's margin). Nothing scales here, so the corner is exact.
     const auto asked = x.AskedPosition(window);
-    ASSERT_TRUE(asked) << "the window's size hints name no position";
-    EXPECT_EQ(asked->x, 192);
-    EXPECT_EQ(asked->y, 124);
-    // Weston honours it: its frame's corner lies there, the client inside.
-    std::printf("Weston placed the X window's client at %d,%d (frame and shadow from %d,%d)\n",
-                client.x, client.y, view->left, view->top);
-    left = client.x;
-    top = client.y;
-  } else {
-    SCOPED_TRACE("natively: Weston's own record of the window");
-    EXPECT_EQ(view->opaqueRight - view->opaqueLeft, 198) << "the client's width";
-    EXPECT_EQ(view->opaqueBottom - view->opaqueTop, 136) << "the client's height";
-  }
-
-  {
-    SCOPED_TRACE("the lamps alternate, one lit at a time, in Weston's screenshots");
-    std::vector<std::pair<Lamp, Lamp>> states;
-    for (const auto end = Clock::now() + 4s; Clock::now() < end;) {
-      const QImage shot = Screenshot();
-      ASSERT_FALSE(shot.isNull()) << "no screenshot";
-      const std::pair<Lamp, Lamp> now{Classify(shot.pixelColor(left + 48, top + 48)),
-                                      Classify(shot.pixelColor(left + 152, top + 48))};
-      if (states.empty() || states.back() != now) states.push_back(now);
-    }
-    const std::pair<Lamp, Lamp> leftLit{Lamp::Red, Lamp::Black}, rightLit{Lamp::Black, Lamp::Green};
-    std::size_t lit = 0;
-    while (lit < states.size() && states[lit] != leftLit && states[lit] != rightLit) ++lit;
-    ASSERT_LT(lit, states.size()) << "no lamp was ever lit";
-    for (std::size_t i = 0; i < lit; ++i) {
-      EXPECT_TRUE(states[i] == (std::pair{Lamp::Black, Lamp::Black}) ||
-                  states[i].first == Lamp::Other)
-          << "before the first tick the lamps are black";
-    }
-    for (std::size_t i = lit; i < states.size(); ++i) {
-      EXPECT_TRUE(states[i] == leftLit || states[i] == rightLit) << "a mixed state at " << i;
-    }
-    EXPECT_GE(states.size() - lit, 4U) << "the lamps changed too seldom";
+    const std::string askedText =
+        asked ? std::to_string(asked->x) + "," + std::to_string(asked->y) : "no place";
+    EXPECT_EQ(view->left + kShadow, 192) << "the window asked for " << askedText;
+    EXPECT_EQ(view->top + kShadow, 124) << "the window asked for " << askedText;
   }
 
   {

@@ -1,11 +1,13 @@
 // The real program in a real window on an X server, driven as a person and
 // the window manager would: title, place and size, the beat read from the
 // screen, the slider moved with a key, resizing, minimising and closing.
-// Timing is checked loosely: this machine is shared and noisy.
+// Timing is checked only as closely as the readings of the screen allow,
+// with a stated lag for the way to it: this machine is shared and noisy.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,14 +15,23 @@
 #include <vector>
 
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/lamps.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using e2e::Clock;
+
+double Ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 std::vector<std::string> programCommand;
+// How much later one tick may reach the screen than another, after its
+// place on the timer's grid: the loop, the paint and, under Wine, the flush
+// of the window's picture to the X server.
+constexpr double kLagMs = 10;
 // Pixels the frame may stand off 192, 124, across and down: a desktop that
 // draws its own frame inside the window manager's may place the client a
 // little off.
@@ -34,74 +45,28 @@ int Scaled(int length) { return length * scale; }
 // probe built for that); empty when it shows none.
 std::string errorBoxTitle;
 
-enum class Lamp { Black, Red, Green, Other };
-
-Lamp Classify(const e2e::Rgb& c) {
-  if (c == e2e::Rgb{0, 0, 0}) return Lamp::Black;
-  if (c == e2e::Rgb{255, 0, 0}) return Lamp::Red;
-  if (c == e2e::Rgb{0, 128, 0}) return Lamp::Green;
-  return Lamp::Other;
-}
-
-struct Lamps {
-  Lamp left = Lamp::Other;
-  Lamp right = Lamp::Other;
-  friend bool operator==(const Lamps&, const Lamps&) = default;
-};
-
-std::string Describe(const Lamps& lamps) {
-  const char* names[] = {"black", "red", "green", "other"};
-  return std::string(names[static_cast<int>(lamps.left)]) + "/" +
-         names[static_cast<int>(lamps.right)];
-}
-
-struct Change {
-  Clock::time_point at;
-  Lamps lamps;
-};
-
-constexpr Lamps kLeftLit{Lamp::Red, Lamp::Black};
-constexpr Lamps kRightLit{Lamp::Black, Lamp::Green};
-
 class RealWindow : public ::testing::Test {
  protected:
-  Lamps Sample() {
-    // The lamps' centres in the client area.
+  // The lamps' centres in the client area.
+  std::optional<e2e::Lamps> Read() {
     const auto [left, right] =
         x.Pixels(window, Scaled(16 + 32), Scaled(16 + 32), Scaled(120 + 32), Scaled(16 + 32));
-    return {Classify(left), Classify(right)};
+    return e2e::Lamps{e2e::Classify(left), e2e::Classify(right)};
   }
 
   // Every change of the lamps seen in `duration`, the state at the start
-  // first. Every sample counts: one tick's two changes must reach the screen
-  // together, so no sample may catch one lamp changed and not the other.
-  std::vector<Change> Watch(std::chrono::milliseconds duration) {
-    std::vector<Change> changes;
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end) {
-      const auto at = Clock::now();
-      const Lamps now = Sample();
-      if (changes.empty() || !(changes.back().lamps == now)) changes.push_back({at, now});
-      std::this_thread::sleep_for(2ms);
-    }
-    return changes;
+  // first. Every reading counts: one tick's two changes must reach the screen
+  // together, so no reading may catch one lamp changed and not the other.
+  std::vector<e2e::Change> Watch(std::chrono::milliseconds duration) {
+    return e2e::Watch([this] { return Read(); }, duration, 2ms);
   }
 
   // Checks that the lamps alternate left red, right green, one lit at a time,
   // and returns the gaps between the ticks seen, in milliseconds.
-  std::vector<double> Beats(const std::vector<Change>& changes) {
-    std::vector<double> gaps;
-    for (std::size_t i = 1; i < changes.size(); ++i) {
-      const Lamps& was = changes[i - 1].lamps;
-      const Lamps& is = changes[i].lamps;
-      EXPECT_TRUE(is == kLeftLit || is == kRightLit) << "lamps showed " << Describe(is);
-      if (was == kLeftLit || was == kRightLit) {
-        EXPECT_FALSE(is == was);
-        gaps.push_back(
-            std::chrono::duration<double, std::milli>(changes[i].at - changes[i - 1].at).count());
-      }
-    }
-    return gaps;
+  std::vector<double> Beats(const std::vector<e2e::Change>& changes) {
+    const e2e::Beat beat = e2e::ReadBeat(changes);
+    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
+    return e2e::Gaps(beat);
   }
 
   static double Median(std::vector<double> values) {
@@ -109,6 +74,8 @@ class RealWindow : public ::testing::Test {
     return values.empty() ? 0 : values[values.size() / 2];
   }
 
+  // Taken before the program starts: its timer starts later.
+  const Clock::time_point started = Clock::now();
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -134,23 +101,19 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 
   {
-    SCOPED_TRACE("both lamps black until the first tick, then alternating at about 301 ms");
-    std::vector<Change> changes = Watch(4000ms);
-    // Drop what was seen before the window's first paint.
-    while (!changes.empty() && changes.front().lamps.left == Lamp::Other) {
-      changes.erase(changes.begin());
-    }
-    ASSERT_GE(changes.size(), 2U);
-    EXPECT_EQ(changes[0].lamps, (Lamps{Lamp::Black, Lamp::Black}))
-        << "first seen: " << Describe(changes[0].lamps);
-    EXPECT_EQ(changes[1].lamps, kLeftLit) << "the first tick lights the left lamp";
-    const double firstTick =
-        std::chrono::duration<double, std::milli>(changes[1].at - shown).count();
-    EXPECT_GT(firstTick, 300);
-    EXPECT_LT(firstTick, 1800);
-    const std::vector<double> gaps = Beats(changes);
-    EXPECT_GE(gaps.size(), 6U);
-    EXPECT_NEAR(Median(gaps), 301, 80);
+    SCOPED_TRACE("both lamps black until the first tick a second after the start, then 301 ms");
+    const std::vector<e2e::Change> changes = Watch(4000ms);
+    const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
+    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
+    ASSERT_FALSE(beat.ticks.empty());
+    // The timer starts after the process and before the window is shown; a
+    // tick is on the screen by the end of the reading that shows it.
+    const e2e::Change& first = beat.ticks.front();
+    EXPECT_GE(Ms(first.latest - started), 1000) << "the first period was shorter than 1000 ms";
+    EXPECT_LT(Ms(first.earliest - shown), 1800) << "the first tick came late";
+    EXPECT_GE(beat.ticks.size(), 7U);
+    const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
+    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 
   {

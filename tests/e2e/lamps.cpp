@@ -1,0 +1,131 @@
+#include "tests/e2e/lamps.h"
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+double Ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+bool Lit(const Lamps& lamps) { return lamps == kLeftLit || lamps == kRightLit; }
+
+}  // namespace
+
+Lamp Classify(const Rgb& colour) {
+  if (colour == Rgb{0, 0, 0}) return Lamp::Black;
+  if (colour == Rgb{255, 0, 0}) return Lamp::Red;
+  if (colour == Rgb{0, 128, 0}) return Lamp::Green;
+  return Lamp::Other;
+}
+
+std::string Describe(const Lamps& lamps) {
+  const char* names[] = {"black", "red", "green", "other"};
+  return std::string(names[static_cast<int>(lamps.left)]) + "/" +
+         names[static_cast<int>(lamps.right)];
+}
+
+std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
+                          std::chrono::milliseconds duration, std::chrono::milliseconds pause) {
+  std::vector<Change> changes;
+  std::optional<Clock::time_point> lastStart;
+  const auto end = Clock::now() + duration;
+  while (Clock::now() < end) {
+    const auto start = Clock::now();
+    const std::optional<Lamps> now = read();
+    const auto done = Clock::now();
+    if (now && (changes.empty() || !(changes.back().lamps == *now))) {
+      changes.push_back({lastStart.value_or(start), done, *now});
+    }
+    if (now) lastStart = start;
+    std::this_thread::sleep_for(pause);
+  }
+  return changes;
+}
+
+Beat ReadBeat(const std::vector<Change>& changes) {
+  Beat beat;
+  for (std::size_t i = 1; i < changes.size(); ++i) {
+    if (Lit(changes[i].lamps)) {
+      beat.ticks.push_back(changes[i]);
+    } else {
+      beat.faults.push_back("the lamps showed " + Describe(changes[i].lamps));
+    }
+  }
+  return beat;
+}
+
+Beat ReadBeatFromStart(const std::vector<Change>& changes) {
+  std::size_t tick = 0;
+  while (tick < changes.size() && !Lit(changes[tick].lamps)) ++tick;
+  std::vector<std::string> faults;
+  bool dark = false;
+  for (std::size_t i = 0; i < tick; ++i) {
+    if (changes[i].lamps == kDark) {
+      dark = true;
+    } else {
+      faults.push_back("before the first tick the lamps showed " + Describe(changes[i].lamps));
+    }
+  }
+  if (!dark) faults.push_back("no reading of both lamps black before the first tick");
+  if (tick == changes.size()) faults.push_back("no lamp was ever lit");
+  Beat beat;
+  if (tick > 0 && tick < changes.size()) {
+    if (!(changes[tick].lamps == kLeftLit)) {
+      faults.push_back("the first tick lit " + Describe(changes[tick].lamps));
+    }
+    beat = ReadBeat({changes.begin() + static_cast<long>(tick - 1), changes.end()});
+  }
+  beat.faults.insert(beat.faults.begin(), faults.begin(), faults.end());
+  return beat;
+}
+
+std::vector<double> Gaps(const Beat& beat) {
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < beat.ticks.size(); ++i) {
+    const Change& was = beat.ticks[i - 1];
+    const Change& is = beat.ticks[i];
+    gaps.push_back((Ms(is.earliest - was.latest) + Ms(is.latest - was.earliest)) / 2);
+  }
+  return gaps;
+}
+
+std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs) {
+  if (beat.ticks.empty()) return "no tick was seen";
+  // Tick n reached the screen within its change's span and no more than
+  // lagMs after its place on the grid, so the grid's start lies in
+  // [earliest - n x period - lag, latest - n x period) for every n.
+  const Clock::time_point origin = beat.ticks.front().earliest;
+  double from = -1e300, to = 1e300;
+  std::size_t latest = 0, earliest = 0;
+  for (std::size_t n = 0; n < beat.ticks.size(); ++n) {
+    const double shift = static_cast<double>(n) * periodMs;
+    const double low = Ms(beat.ticks[n].earliest - origin) - shift - lagMs;
+    const double high = Ms(beat.ticks[n].latest - origin) - shift;
+    if (low > from) from = low, latest = n;
+    if (high < to) to = high, earliest = n;
+  }
+  if (from <= to) return std::nullopt;
+  std::ostringstream why;
+  why << "no grid of " << periodMs << " ms holds the ticks: ticks " << std::min(latest, earliest)
+      << " and " << std::max(latest, earliest) << " lie " << from - to
+      << " ms further off it than the readings and a lag of " << lagMs << " ms allow";
+  return why.str();
+}
+
+std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin) {
+  std::ostringstream text;
+  for (const std::string& fault : beat.faults) text << fault << "\n";
+  text << "the readings (ms from the start, the span of each change):\n";
+  for (const Change& change : changes) {
+    text << "  " << Ms(change.earliest - origin) << " .. " << Ms(change.latest - origin) << "  "
+         << Describe(change.lamps) << "\n";
+  }
+  return text.str();
+}
+
+}  // namespace e2e

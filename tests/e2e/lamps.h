@@ -1,0 +1,81 @@
+#pragma once
+
+// The two lamps as the tests and the benchmark read them off a screen: the
+// colour each shows, the changes a series of readings saw, and whether the
+// changes are the beat: both lamps black until the first tick, then left red
+// and right green in turn, one lamp lit at a time.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x_display.h"
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Lamp { Black, Red, Green, Other };
+Lamp Classify(const Rgb& colour);
+
+struct Lamps {
+  Lamp left = Lamp::Other;
+  Lamp right = Lamp::Other;
+  friend bool operator==(const Lamps&, const Lamps&) = default;
+};
+std::string Describe(const Lamps& lamps);
+
+inline constexpr Lamps kDark{Lamp::Black, Lamp::Black};
+inline constexpr Lamps kLeftLit{Lamp::Red, Lamp::Black};
+inline constexpr Lamps kRightLit{Lamp::Black, Lamp::Green};
+
+// A state of the lamps seen while watching them, and the span in which it
+// came: from the start of the last reading that did not show it to the end
+// of the first that did. A reading takes time, so only that span is sure.
+struct Change {
+  Clock::time_point earliest;
+  Clock::time_point latest;
+  Lamps lamps;
+};
+
+// Reads the lamps with `read` until `duration` has passed, pausing `pause`
+// between readings, and returns every change seen, the first reading first
+// (its span begins with it). A reading for which `read` gives nothing (it
+// could not read) is left out.
+std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
+                          std::chrono::milliseconds duration,
+                          std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+
+// What a series of changes says about the beat.
+struct Beat {
+  // The ticks seen happening (a lit state seen after another state), in order.
+  std::vector<Change> ticks;
+  // Everything that was not the beat, in words; empty when all was.
+  std::vector<std::string> faults;
+};
+
+// Checks that the lamps alternate, left lit and right lit in turn and
+// nothing else, after the state the watch began in.
+Beat ReadBeat(const std::vector<Change>& changes);
+
+// Checks the start as well: at least one reading of both lamps black and
+// nothing else before the first tick, which lights the left lamp; then as
+// ReadBeat. The first tick is then `ticks.front()`.
+Beat ReadBeatFromStart(const std::vector<Change>& changes);
+
+// The gaps between consecutive ticks, in milliseconds: the middle of what
+// each can have been.
+std::vector<double> Gaps(const Beat& beat);
+
+// Whether the ticks can all lie on one grid, first + n x `periodMs`, each
+// reaching the screen no more than `lagMs` after its place on it. Says why
+// not, or nothing. The spans of the changes are the grain: a period off by
+// less than they allow passes.
+std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs);
+
+// The faults, and each reading, in lines for a failure message.
+std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin);
+
+}  // namespace e2e
