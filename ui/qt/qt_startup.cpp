@@ -34,15 +34,19 @@ bool SaysNoDisplay(const StartupNote& note) {
 std::string DescribeStartupFailure(const std::vector<StartupNote>& notes,
                                    const std::string& fatal) {
   std::string reason;
+  bool onlyUnreachable = true;
   for (const StartupNote& note : notes) {
     if (!IsPlatformNote(note)) continue;
-    if (SaysNoDisplay(note)) return std::string(kNoDisplayMessage) + "\n";
     // The loader's follow-up adds nothing to the reason before it.
     if (!reason.empty() && note.text.find("even though it was found") != std::string::npos) {
       continue;
     }
+    onlyUnreachable = onlyUnreachable && SaysNoDisplay(note);
     reason += (reason.empty() ? "" : "; ") + note.text;
   }
+  // No display only when every platform tried found its server missing; a
+  // plugin missing beside a server that did not answer is said as it is.
+  if (!reason.empty() && onlyUnreachable) return std::string(kNoDisplayMessage) + "\n";
   const std::string toolkit = fatal.substr(0, fatal.find('\n'));
   if (reason.empty()) return "cannot open the window: " + toolkit + "\n";
   return "cannot open the window: " + reason + "\n" + toolkit + "\n";

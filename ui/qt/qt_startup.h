@@ -29,7 +29,8 @@ inline constexpr const char* kNoDisplayMessage =
     "cannot open the window: no X11 or Wayland display could be reached";
 
 // What to tell the user, in a line or two, when the toolkit gave up
-// starting with `fatal` after `notes`.
+// starting with `fatal` after `notes`: that no display could be reached when
+// every platform tried said so, or else what each platform said.
 std::string DescribeStartupFailure(const std::vector<StartupNote>& notes, const std::string& fatal);
 
 }  // namespace ui::qt
