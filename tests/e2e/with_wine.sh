@@ -9,6 +9,10 @@
 # window of that size, inside which Wine, not the X window manager, draws the
 # frames and runs moving, sizing, the caption's buttons and the system menu,
 # as Windows does.
+#
+# Every wait of the set-up has a bound; a set-up that fails is tried afresh,
+# and after the last try its logs are printed. The command's exit status is
+# the script's.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/processes.sh"
@@ -23,44 +27,44 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The wineserver leaves its parent, but it carries the harness's tag like
+# everything else started from here, and ends with it.
+begin_harness BEAT_WINE_RUN
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=${WINE:-/usr/lib/wine/wine64}
 wineserver=$(dirname "$wine")/wineserver
-setup_log=$(mktemp)
-cleanup() {
-  timeout -s KILL 10 "$wineserver" -k >/dev/null 2>&1
-  # wineserver leaves its parent; its environment still names the prefix.
-  end_tagged "WINEPREFIX=$WINEPREFIX"
-  rm -rf "$WINEPREFIX" "$setup_log"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
-setup_failed() {
-  echo "Wine could not prepare its prefix: $1; its output:" >&2
-  cat "$setup_log" >&2
-  exit 1
-}
-
-# Errors only: Wine's set-up is chatty, and its notes matter only when it fails.
-WINEDEBUG=err+all timeout -s KILL 120 "$wine" wineboot --init </dev/null >"$setup_log" 2>&1 ||
-  setup_failed "wineboot failed or did not end within 120 s"
-if [ -n "$dpi" ]; then
-  timeout -s KILL 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d "$dpi" /f </dev/null >>"$setup_log" 2>&1 || setup_failed "the screen density was not set"
-fi
-if [ -n "$desktop" ]; then
-  {
-    timeout -s KILL 60 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
-      timeout -s KILL 60 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+# One try at a prefix in $1, its log there; on failure says why in $why.
+prepare_prefix() {
+  local dir=$1
+  export WINEPREFIX=$dir/prefix
+  # Errors only: Wine's set-up is chatty, and its notes matter only when it fails.
+  if ! WINEDEBUG=err+all run_bounded 120 "$wine" wineboot --init </dev/null >"$dir/setup.log" 2>&1; then
+    why="wineboot failed or did not end within 120 s"
+    return 1
+  fi
+  if [ -n "$dpi" ] &&
+    ! run_bounded 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$dpi" /f </dev/null >>"$dir/setup.log" 2>&1; then
+    why="the screen density was not set"
+    return 1
+  fi
+  if [ -n "$desktop" ] && ! {
+    run_bounded 60 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+      run_bounded 60 "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
         /d "$desktop" /f
-  } </dev/null >>"$setup_log" 2>&1 || setup_failed "Wine's desktop was not set up"
-fi
-# The prefix is ready once the server that made it has ended; the next
-# program starts it anew, with the settings above.
-timeout -s KILL 60 "$wineserver" -w >>"$setup_log" 2>&1 ||
-  setup_failed "its server did not end within 60 s after set-up"
+  } </dev/null >>"$dir/setup.log" 2>&1; then
+    why="Wine's desktop was not set up"
+    return 1
+  fi
+  # The prefix is ready once the server that made it has ended; the next
+  # program starts it anew, with the settings above.
+  if ! run_bounded 60 "$wineserver" -w >>"$dir/setup.log" 2>&1; then
+    why="its server did not end within 60 s after set-up"
+    return 1
+  fi
+}
+
+start_with_retries prepare_prefix "the Wine prefix" setup.log
 
 "$@"
