@@ -74,6 +74,7 @@ std::unique_ptr<TForm1> OpenWindow(int position) {
 struct WindowRun {
   std::vector<std::int64_t> ticks;
   double cpuPct = -1;
+  double serverCpuPct = -1;  // of the process that serves the waits, where there is one
   double paintsPerS = -1;
 };
 
@@ -86,6 +87,7 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
   auto form = OpenWindow(position);
   WindowRun run;
   double cpuStart = 0;
+  double serverCpuStart = -1;
   std::int64_t wallStart = 0;
   long paintsStart = 0;
   const ui::TNotifyEvent tick = form->Timer1->OnTimer();
@@ -93,6 +95,7 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
     run.ticks.push_back(bench::NowNs());
     if (run.ticks.size() == 1) {
       cpuStart = bench::CpuSeconds();
+      serverCpuStart = bench::ServerCpuSeconds();
       wallStart = run.ticks.front();
       paintsStart = bench.LampPaints();
     }
@@ -107,6 +110,10 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
   const double wall = static_cast<double>(bench::NowNs() - wallStart) / 1e9;
   if (!run.ticks.empty() && wall > 0) {
     run.cpuPct = (bench::CpuSeconds() - cpuStart) / wall * 100.0;
+    const double serverCpu = bench::ServerCpuSeconds();
+    if (serverCpuStart >= 0 && serverCpu >= 0) {
+      run.serverCpuPct = (serverCpu - serverCpuStart) / wall * 100.0;
+    }
     if (bench.LampPaints() >= 0) {
       run.paintsPerS = static_cast<double>(bench.LampPaints() - paintsStart) / wall;
     }
@@ -117,20 +124,22 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
 void PrintRow(const std::string& desktop, int position, const WindowRun& run) {
   const double period = 1001.0 - position;
   const bench::TickStats ours = bench::Analyse(run.ticks, period);
-  const bench::TickStats limit = bench::Analyse(
-      bench::SleepToDeadlines(period, std::max<std::size_t>(run.ticks.size(), 2)), period);
+  const bench::Limit limit =
+      bench::WaitForDeadlines(period, std::max<std::size_t>(run.ticks.size(), 2));
+  const bench::TickStats best = bench::Analyse(limit.wakes, period);
   using bench::JsonMeasured;
   using bench::JsonNumber;
   std::printf(
       "{\"desktop\": \"%s\", \"position\": %d, \"period_ms\": %g, \"ticks\": %zu, "
       "\"median_gap_ms\": %s, \"p50_err_ms\": %s, \"p99_err_ms\": %s, \"max_err_ms\": %s, "
-      "\"drift_ms\": %s, \"cpu_pct\": %s, \"paints_per_s\": %s, \"limit_p99_err_ms\": %s, "
-      "\"limit_drift_ms\": %s}\n",
+      "\"drift_ms\": %s, \"cpu_pct\": %s, \"server_cpu_pct\": %s, \"paints_per_s\": %s, "
+      "\"limit\": \"%s\", \"limit_p99_err_ms\": %s, \"limit_drift_ms\": %s}\n",
       desktop.c_str(), position, period, ours.ticks, JsonNumber(ours.medianGapMs).c_str(),
       JsonNumber(ours.p50ErrMs).c_str(), JsonNumber(ours.p99ErrMs).c_str(),
       JsonNumber(ours.maxErrMs).c_str(), JsonNumber(ours.driftMs).c_str(),
-      JsonMeasured(run.cpuPct, 2).c_str(), JsonMeasured(run.paintsPerS, 1).c_str(),
-      JsonNumber(limit.p99ErrMs).c_str(), JsonNumber(limit.driftMs).c_str());
+      JsonMeasured(run.cpuPct, 2).c_str(), JsonMeasured(run.serverCpuPct, 2).c_str(),
+      JsonMeasured(run.paintsPerS, 1).c_str(), limit.mechanism.c_str(),
+      JsonNumber(best.p99ErrMs).c_str(), JsonNumber(best.driftMs).c_str());
   std::fflush(stdout);
 }
 

@@ -4,6 +4,7 @@
 // timing, per operating system.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -12,8 +13,17 @@ std::int64_t NowNs();  // monotonic
 double CpuSeconds();   // user + system time of this process
 double ResidentMb();   // current resident memory of this process
 
-// The limit: a loop sleeping to absolute deadlines start + n x period,
-// recording when it wakes. Nothing else runs meanwhile.
-std::vector<std::int64_t> SleepToDeadlines(double periodMs, std::size_t count);
+// User + system time of the process that serves this one's waits, where
+// that is a process of its own (Wine's server); negative where there is none
+// or it cannot be read.
+double ServerCpuSeconds();
+
+// The limit: the best a plain program gets here waiting for the deadlines
+// start + n x period and nothing else, and when it woke for each.
+struct Limit {
+  std::string mechanism;  // what waited, by name
+  std::vector<std::int64_t> wakes;
+};
+Limit WaitForDeadlines(double periodMs, std::size_t count);
 
 }  // namespace bench

@@ -37,9 +37,11 @@ double ResidentMb() {
   return kb < 0 ? -1 : kb / 1024.0;
 }
 
-std::vector<std::int64_t> SleepToDeadlines(double periodMs, std::size_t count) {
-  std::vector<std::int64_t> wakes;
-  wakes.reserve(count);
+double ServerCpuSeconds() { return -1; }  // the kernel serves the waits
+
+Limit WaitForDeadlines(double periodMs, std::size_t count) {
+  Limit limit{"clock_nanosleep to absolute deadlines", {}};
+  limit.wakes.reserve(count);
   const auto period = static_cast<std::int64_t>(periodMs * 1e6);
   std::int64_t deadline = NowNs();
   for (std::size_t i = 0; i < count; ++i) {
@@ -48,9 +50,9 @@ std::vector<std::int64_t> SleepToDeadlines(double periodMs, std::size_t count) {
                       static_cast<long>(deadline % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
     }
-    wakes.push_back(NowNs());
+    limit.wakes.push_back(NowNs());
   }
-  return wakes;
+  return limit;
 }
 
 }  // namespace bench

@@ -3,11 +3,68 @@
 #include <psapi.h>  // needs windows.h first
 
 #include <chrono>
-#include <thread>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "bench/platform_probe.h"
 
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
 namespace bench {
+
+namespace {
+
+double Seconds(const FILETIME& t) {
+  return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                             t.dwLowDateTime) /
+         1e7;
+}
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// A file of the Linux side, which Wine shows as drive Z:.
+std::string LinuxFile(const std::string& path) {
+  std::string windowsPath = "Z:" + path;
+  for (char& c : windowsPath) {
+    if (c == '/') c = '\\';
+  }
+  std::ifstream file(windowsPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The Linux process id of this prefix's Wine server: the process named
+// wineserver whose environment names the same WINEPREFIX; 0 if none.
+long FindWineServer() {
+  char prefix[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+  if (length == 0 || length >= sizeof prefix) return 0;
+  const std::string wanted = std::string("WINEPREFIX=") + prefix;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("Z:\\proc\\*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  long found = 0;
+  do {
+    const std::string name = entry.cFileName;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (LinuxFile("/proc/" + name + "/comm").rfind("wineserver", 0) != 0) continue;
+    std::istringstream environment(LinuxFile("/proc/" + name + "/environ"));
+    for (std::string variable; std::getline(environment, variable, '\0');) {
+      if (variable == wanted) found = std::stol(name);
+    }
+  } while (!found && FindNextFileA(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+}  // namespace
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -18,12 +75,7 @@ std::int64_t NowNs() {
 double CpuSeconds() {
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  const auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-                               t.dwLowDateTime) /
-           1e7;
-  };
-  return seconds(kernel) + seconds(user);
+  return Seconds(kernel) + Seconds(user);
 }
 
 double ResidentMb() {
@@ -32,18 +84,50 @@ double ResidentMb() {
   return static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
 }
 
-// Windows has no absolute sleep of finer grain than its timer tick; this is
-// the best a plain program gets there.
-std::vector<std::int64_t> SleepToDeadlines(double periodMs, std::size_t count) {
-  std::vector<std::int64_t> wakes;
-  const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(periodMs * 1e6));
-  auto deadline = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < count; ++i) {
-    deadline += period;
-    std::this_thread::sleep_until(deadline);
-    wakes.push_back(NowNs());
+// Under Wine every wait is served by the Wine server, a Linux process of its
+// own that GetProcessTimes does not count. Its time is read where Linux
+// keeps it, /proc/PID/stat: user and system time, fields 14 and 15, in
+// clock ticks of 1/100 s.
+double ServerCpuSeconds() {
+  static const long server = UnderWine() ? FindWineServer() : 0;
+  if (server == 0) return -1;
+  const std::string stat = LinuxFile("/proc/" + std::to_string(server) + "/stat");
+  const auto afterName = stat.rfind(')');
+  if (afterName == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(afterName + 1));
+  std::string field;
+  for (int skip = 3; skip < 14 && fields >> field; ++skip) {
   }
-  return wakes;
+  long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return -1;
+  return static_cast<double>(user + system) / 100.0;
+}
+
+// A high-resolution waitable timer (a plain one before Windows 10 1803, which
+// refuses the flag), periodic, so that the system keeps the grid, and waited
+// on alone.
+Limit WaitForDeadlines(double periodMs, std::size_t count) {
+  Limit limit{"high-resolution waitable timer", {}};
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        TIMER_ALL_ACCESS);
+  if (!timer) {
+    limit.mechanism = "waitable timer";
+    timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  }
+  if (!timer) return limit;
+  const auto period = static_cast<LONG>(std::lround(periodMs));
+  LARGE_INTEGER due;
+  due.QuadPart = -10'000LL * period;  // relative, in 100 ns units
+  if (SetWaitableTimer(timer, &due, period, nullptr, nullptr, FALSE)) {
+    limit.wakes.reserve(count);
+    for (std::size_t i = 0; i < count && WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
+         ++i) {
+      limit.wakes.push_back(NowNs());
+    }
+    CancelWaitableTimer(timer);
+  }
+  CloseHandle(timer);
+  return limit;
 }
 
 }  // namespace bench
