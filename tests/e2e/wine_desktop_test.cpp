@@ -14,18 +14,20 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/lamps.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using e2e::Clock;
 
 std::string wine, beatExe, probeExe, inspectExe;
 
@@ -75,27 +77,9 @@ struct Place {
 
 // ---- The lamps ------------------------------------------------------------
 
-enum class Lamp { Black, Red, Green, Other };
-
-Lamp Classify(const e2e::Rgb& c) {
-  if (c == e2e::Rgb{0, 0, 0}) return Lamp::Black;
-  if (c == e2e::Rgb{255, 0, 0}) return Lamp::Red;
-  if (c == e2e::Rgb{0, 128, 0}) return Lamp::Green;
-  return Lamp::Other;
-}
-
-struct Lamps {
-  Lamp left = Lamp::Other, right = Lamp::Other;
-  friend bool operator==(const Lamps&, const Lamps&) = default;
-};
-
-constexpr Lamps kLeftLit{Lamp::Red, Lamp::Black};
-constexpr Lamps kRightLit{Lamp::Black, Lamp::Green};
-
-struct Change {
-  Clock::time_point at;
-  Lamps lamps;
-};
+using e2e::Change;
+using e2e::Lamp;
+using e2e::Lamps;
 
 double Ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -199,31 +183,23 @@ class WineDesktop : public ::testing::Test {
 
   Lamps Sample(int scale = 1) {
     const e2e::Capture capture = CaptureClient();
-    return {Classify(capture.At(48 * scale, 48 * scale)),
-            Classify(capture.At(152 * scale, 48 * scale))};
+    return {e2e::Classify(capture.At(48 * scale, 48 * scale)),
+            e2e::Classify(capture.At(152 * scale, 48 * scale))};
   }
 
   std::vector<Change> Watch(std::chrono::milliseconds duration, int scale = 1) {
-    std::vector<Change> changes;
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end) {
-      const auto at = Clock::now();
-      const Lamps now = Sample(scale);
-      if (changes.empty() || !(changes.back().lamps == now)) changes.push_back({at, now});
-      std::this_thread::sleep_for(2ms);
-    }
-    return changes;
+    return e2e::Watch([&] { return std::optional<Lamps>(Sample(scale)); }, duration, 2ms);
   }
 
   // Checks that the lamps alternate, one lit at a time, and returns the
-  // times of the ticks seen.
+  // times of the ticks seen (the middle of the span each came in).
   static std::vector<Clock::time_point> Ticks(const std::vector<Change>& changes) {
+    const e2e::Beat beat = e2e::ReadBeat(changes);
+    const Clock::time_point origin = changes.empty() ? Clock::now() : changes.front().earliest;
+    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, origin);
     std::vector<Clock::time_point> ticks;
-    for (std::size_t i = 1; i < changes.size(); ++i) {
-      const Lamps& was = changes[i - 1].lamps;
-      const Lamps& is = changes[i].lamps;
-      EXPECT_TRUE(is == kLeftLit || is == kRightLit);
-      if (was == kLeftLit || was == kRightLit) ticks.push_back(changes[i].at);
+    for (const Change& tick : beat.ticks) {
+      ticks.push_back(tick.earliest + (tick.latest - tick.earliest) / 2);
     }
     return ticks;
   }
