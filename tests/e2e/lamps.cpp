@@ -1,6 +1,7 @@
 #include "tests/e2e/lamps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <thread>
 
@@ -99,15 +100,17 @@ std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lag
   // Tick n reached the screen within its change's span and no more than
   // lagMs after its place on the grid, so the grid's start lies in
   // [earliest - n x period - lag, latest - n x period) for every n.
+  // The ticks need not be consecutive (the lamps may not have been watched
+  // all along): each is numbered by the grid place nearest its time.
   const Clock::time_point origin = beat.ticks.front().earliest;
   double from = -1e300, to = 1e300;
   std::size_t latest = 0, earliest = 0;
-  for (std::size_t n = 0; n < beat.ticks.size(); ++n) {
-    const double shift = static_cast<double>(n) * periodMs;
-    const double low = Ms(beat.ticks[n].earliest - origin) - shift - lagMs;
-    const double high = Ms(beat.ticks[n].latest - origin) - shift;
-    if (low > from) from = low, latest = n;
-    if (high < to) to = high, earliest = n;
+  for (std::size_t i = 0; i < beat.ticks.size(); ++i) {
+    const double shift = std::round(Ms(beat.ticks[i].earliest - origin) / periodMs) * periodMs;
+    const double low = Ms(beat.ticks[i].earliest - origin) - shift - lagMs;
+    const double high = Ms(beat.ticks[i].latest - origin) - shift;
+    if (low > from) from = low, latest = i;
+    if (high < to) to = high, earliest = i;
   }
   if (from <= to) return std::nullopt;
   std::ostringstream why;

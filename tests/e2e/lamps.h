@@ -72,7 +72,8 @@ std::vector<double> Gaps(const Beat& beat);
 // Whether the ticks can all lie on one grid, first + n x `periodMs`, each
 // reaching the screen no more than `lagMs` after its place on it. Says why
 // not, or nothing. The spans of the changes are the grain: a period off by
-// less than they allow passes.
+// less than they allow passes. The ticks may come from several watches with
+// unwatched time between: each counts at the grid place nearest its time.
 std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs);
 
 // The faults, and each reading, in lines for a failure message.

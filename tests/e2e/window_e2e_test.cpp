@@ -76,6 +76,8 @@ class RealWindow : public ::testing::Test {
 
   // Taken before the program starts: its timer starts later.
   const Clock::time_point started = Clock::now();
+  // The ticks seen before the window is minimised.
+  std::vector<e2e::Change> beforeMinimised;
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -114,6 +116,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     EXPECT_GE(beat.ticks.size(), 7U);
     const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    beforeMinimised = beat.ticks;
   }
 
   {
@@ -158,7 +161,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 
   {
-    SCOPED_TRACE("minimised and restored, the lamps still alternate");
+    SCOPED_TRACE("minimised, the timer goes on: restored, the ticks stand on the same grid");
     x.Iconify(window);
     const auto end = Clock::now() + 3s;
     while (x.IsShown(window) && Clock::now() < end) std::this_thread::sleep_for(20ms);
@@ -167,9 +170,13 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     x.Restore(window);
     ASSERT_NE(x.WaitForWindow("super :)", 5s), 0U);
     std::this_thread::sleep_for(100ms);
-    const std::vector<double> gaps = Beats(Watch(2500ms));
-    EXPECT_GE(gaps.size(), 4U);
-    EXPECT_NEAR(Median(gaps), 301, 80);
+    const std::vector<e2e::Change> changes = Watch(2500ms);
+    e2e::Beat beat = e2e::ReadBeat(changes);
+    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
+    EXPECT_GE(beat.ticks.size(), 5U);
+    beat.ticks.insert(beat.ticks.begin(), beforeMinimised.begin(), beforeMinimised.end());
+    const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
+    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 
   {

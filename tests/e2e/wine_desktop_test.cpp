@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,10 +79,6 @@ struct Place {
 using e2e::Change;
 using e2e::Lamp;
 using e2e::Lamps;
-
-double Ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -191,27 +186,20 @@ class WineDesktop : public ::testing::Test {
     return e2e::Watch([&] { return std::optional<Lamps>(Sample(scale)); }, duration, 2ms);
   }
 
-  // Checks that the lamps alternate, one lit at a time, and returns the
-  // times of the ticks seen (the middle of the span each came in).
-  static std::vector<Clock::time_point> Ticks(const std::vector<Change>& changes) {
+  // Checks that the lamps alternate, one lit at a time; the ticks seen.
+  static e2e::Beat Beat(const std::vector<Change>& changes) {
     const e2e::Beat beat = e2e::ReadBeat(changes);
     const Clock::time_point origin = changes.empty() ? Clock::now() : changes.front().earliest;
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, origin);
-    std::vector<Clock::time_point> ticks;
-    for (const Change& tick : beat.ticks) {
-      ticks.push_back(tick.earliest + (tick.latest - tick.earliest) / 2);
-    }
-    return ticks;
+    return beat;
   }
 
   // The lamps go on alternating at the starting pace for `duration`.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
-    const std::vector<Clock::time_point> ticks = Ticks(Watch(duration));
-    std::vector<double> gaps;
-    for (std::size_t i = 1; i < ticks.size(); ++i) gaps.push_back(Ms(ticks[i] - ticks[i - 1]));
+    const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
-    EXPECT_GE(ticks.size(), expected - 2) << "the beat stopped while " << during;
-    EXPECT_NEAR(Median(gaps), kPeriod, 40) << "while " << during;
+    EXPECT_GE(beat.ticks.size(), expected - 2) << "the beat stopped while " << during;
+    EXPECT_NEAR(Median(e2e::Gaps(beat)), kPeriod, 40) << "while " << during;
   }
 
   void CloseAndExpectExitZero() {
@@ -329,31 +317,21 @@ TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
 // stand on the grid of those before, not on one started anew.
 TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
-  const std::vector<Clock::time_point> before = Ticks(Watch(2500ms));
-  ASSERT_GE(before.size(), 5U);
+  e2e::Beat beat = Beat(Watch(2500ms));
+  ASSERT_GE(beat.ticks.size(), 5U);
   Click(place_.minimiseBox);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return p.minimised; })) << "it did not minimise";
   std::this_thread::sleep_for(1500ms);
   SystemCommand("r");
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
-  const std::vector<Clock::time_point> after = Ticks(Watch(2500ms));
-  ASSERT_GE(after.size(), 5U);
-
-  // Where the grid stands, from the ticks before. A tick is seen within a
-  // frame (16 ms) of its time: the screen is read every few milliseconds,
-  // and a paint may be put off to the next frame.
-  const auto offset = [&before](Clock::time_point tick) {
-    const double phase = std::fmod(Ms(tick - before.front()), kPeriod);
-    return phase > kPeriod / 2.0 ? phase - kPeriod : phase;
-  };
-  std::vector<double> phases;
-  for (const auto tick : before) phases.push_back(offset(tick));
-  const double grid = Median(phases);
-  constexpr double kGrain = 16;
-  for (const auto tick : after) {
-    EXPECT_NEAR(offset(tick), grid, kGrain) << "a tick after the restore is off the grid";
-  }
+  const e2e::Beat after = Beat(Watch(2500ms));
+  ASSERT_GE(after.ticks.size(), 5U);
+  beat.ticks.insert(beat.ticks.end(), after.ticks.begin(), after.ticks.end());
+  // A tick reaches the screen within a frame (16 ms) of its place: a paint
+  // may be put off to the next frame.
+  const auto offGrid = e2e::OffGrid(beat, kPeriod, 16);
+  EXPECT_FALSE(offGrid) << "a tick after the restore is off the grid: " << *offGrid;
   CloseAndExpectExitZero();
 }
 
@@ -384,7 +362,7 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   EXPECT_NEAR(across, 130, 3);
 
   const std::vector<Change> changes = Watch(2000ms, 2);
-  EXPECT_GE(Ticks(changes).size(), 4U) << "the lamps do not alternate at the new size";
+  EXPECT_GE(Beat(changes).ticks.size(), 4U) << "the lamps do not alternate at the new size";
   CloseAndExpectExitZero();
 }
 
