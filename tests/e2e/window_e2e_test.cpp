@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/program_output.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -198,12 +197,9 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
     EXPECT_EQ(*exitCode, 0) << program.Output();
 
-    // The toolkit's and emulator's own notices are harmless; anything else is ours.
-    const std::regex harmless(
-        R"(^(QStandardPaths: .*|qt\.[a-z.]+: .*|[0-9a-f]{4}:fixme:.*|wine: .*|\s*)$)");
-    std::istringstream lines(program.Output());
-    for (std::string line; std::getline(lines, line);) {
-      EXPECT_TRUE(std::regex_match(line, harmless)) << "unexpected in its output: " << line;
+    // Wine's errors are kept in its output: they count like anything else.
+    for (const std::string& line : e2e::UnexpectedLines(program.Output())) {
+      ADD_FAILURE() << "unexpected in its output: " << line;
     }
   }
 }

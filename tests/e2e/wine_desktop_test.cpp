@@ -21,6 +21,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/program_output.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -208,6 +209,9 @@ class WineDesktop : public ::testing::Test {
     const auto code = program_->WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0) << program_->Output();
+    for (const std::string& line : e2e::UnexpectedLines(program_->Output())) {
+      ADD_FAILURE() << "unexpected in its output: " << line;
+    }
   }
 
   e2e::XDisplay x_;

@@ -30,7 +30,7 @@ done
 # The wineserver leaves its parent, but it carries the harness's tag like
 # everything else started from here, and ends with it.
 begin_harness BEAT_WINE_RUN
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=fixme-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=${WINE:-/usr/lib/wine/wine64}
 wineserver=$(dirname "$wine")/wineserver
 

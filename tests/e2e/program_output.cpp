@@ -1,0 +1,25 @@
+#include "tests/e2e/program_output.h"
+
+#include <regex>
+#include <sstream>
+
+namespace e2e {
+
+std::vector<std::string> UnexpectedLines(const std::string& output) {
+  static const std::regex harmless[] = {
+      // Qt, where the session has no runtime folder (a bare X server, a
+      // package's root): it makes its own.
+      std::regex(R"(QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-[^']+')"),
+      std::regex(R"(\s*)"),
+  };
+  std::vector<std::string> unexpected;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    bool known = false;
+    for (const std::regex& notice : harmless) known = known || std::regex_match(line, notice);
+    if (!known) unexpected.push_back(line);
+  }
+  return unexpected;
+}
+
+}  // namespace e2e
