@@ -35,8 +35,10 @@ class Waitable {
 // caption button held down, a message box) do not wait for our handles, and
 // some read only mouse messages. While one runs, a waiter thread waits for
 // the handles instead and sends each signal to this thread, which every
-// loop serves. The waiter only runs during those loops: in the loop's own
-// wait a tick costs no thread switch.
+// loop serves. The waiter only runs during those loops: a tick sent from
+// another thread costs several times the CPU of one taken in the loop's own
+// wait (under Wine, at a 1 ms beat; bench/run's "wine-system-loop" row
+// against its "wine" row).
 class Win32Desktop : public Desktop {
  public:
   Win32Desktop();
