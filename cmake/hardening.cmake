@@ -59,11 +59,18 @@ foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
   if(${accepted})
     add_compile_options(${flag})
     if(flag STREQUAL "-fcf-protection")
-      # Every object of ours is marked for control-flow protection, but
-      # Debian 12's C start files (crti.o and the like) are not, and a link
-      # keeps the marking only when all its inputs have it; so it is asked
-      # for. The loader enables the protection only where every library
-      # loaded is marked too, which Debian 12's are not.
+      # Our objects are marked for control-flow protection; Debian 12's C
+      # start files (crti.o, crtn.o, Scrt1.o, libc_nonshared.a) are not,
+      # and the linker keeps the marking only when every input has it, so
+      # the link asserts it (hardening-check reads that marking). What the
+      # assertion overstates: _init and _fini, from crti.o, begin without
+      # ENDBR64, though the loader calls them indirectly, which
+      # indirect-branch tracking would stop. It is inert: no Linux kernel
+      # enforces indirect-branch tracking in user programs; shadow stacks,
+      # which Linux does enforce where the C library asks, need no ENDBR64
+      # (the start files' calls and returns pair as they should); and the
+      # loader enables either only when every library loaded is marked,
+      # which none of Debian 12's is.
       add_link_options(-Wl,-z,ibt -Wl,-z,shstk)
     endif()
   else()
