@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package as Debian's tools and a user see it: lintian
 # finds no error; it holds the program, its desktop entry, icons at 32 x 32
-# and scalable, AppStream metadata and a manual page; the program passes
+# and scalable, AppStream metadata and a manual page, with the modes Debian
+# expects (made under any umask: the test command makes it under 077); the
+# program passes
 # hardening-check; the entry and the metadata validate; its dependencies come
 # from the program's shared libraries; and the program unpacked from it opens
 # its window (the end-to-end test, on a private X server).
@@ -30,6 +32,15 @@ for file in usr/bin/beat usr/share/icons/hicolor/32x32/apps/beat.png \
   usr/share/doc/beat/copyright; do
   [ -f "$unpacked/$file" ] || fail "no $file"
 done
+echo "-- the modes of what it holds: folders and programs rwxr-xr-x, other files rw-r--r--"
+while read -r mode path; do
+  case $mode:$path in
+    d*) expected=drwxr-xr-x ;;
+    *:./usr/bin/*) expected=-rwxr-xr-x ;;
+    *) expected=-rw-r--r-- ;;
+  esac
+  [ "$mode" = "$expected" ] || fail "$path has mode $mode, not $expected"
+done < <(dpkg-deb --fsys-tarfile "$package" | tar -t -v | awk '{print $1, $6}')
 entries=("$unpacked"/usr/share/applications/*.desktop)
 metadata=("$unpacked"/usr/share/metainfo/*.metainfo.xml)
 [ -f "${entries[0]}" ] || fail "no desktop entry"
