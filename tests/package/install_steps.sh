@@ -3,11 +3,17 @@
 # Depends resolved by apt (without its Recommends, which the program must not
 # need); the program started from the Exec line of its installed desktop
 # entry and seen to beat (the window's end-to-end test, on the X server in
-# DISPLAY); then the package purged, and none of its files left.
+# DISPLAY); then the package purged, and nothing of it left.
 #
 #   install_steps.sh ROOT PACKAGE WINDOW_E2E_TEST
 #
-# ROOT is a Debian root to chroot into, or / for this machine.
+# ROOT is a clean Debian root to chroot into, or / for this machine.
+#
+# "Nothing left": in a clean root, the whole filesystem is as before the
+# install once the package is purged and what apt installed for it is
+# removed (autoremove). On this machine, where other work changes files
+# meanwhile and the packages are not ours to remove, only the files and
+# folders dpkg lists for the package are looked for.
 set -uo pipefail
 root=$1
 package=$2
@@ -20,9 +26,9 @@ system_path=/usr/sbin:/usr/bin:/sbin:/bin
 on_system() {
   if [ "$root" = / ]; then "$@"; else chroot "$root" "$@"; fi
 }
-# The same as the system's superuser (apt, dpkg).
+# The same as the system's superuser (apt, dpkg); never asks for a password.
 as_admin() {
-  if [ "$root" = / ] && [ "$(id -u)" -ne 0 ]; then sudo "$@"; else on_system "$@"; fi
+  if [ "$root" = / ] && [ "$(id -u)" -ne 0 ]; then sudo -n "$@"; else on_system "$@"; fi
 }
 # apt-get, its output shown only when it fails, and then all of it.
 apt_get() {
@@ -35,10 +41,45 @@ apt_get() {
   return "$status"
 }
 
+# The root's filesystem, a line for each entry: type, mode, owner, size (of a
+# file), path, and where a link points. Left out, each for its reason:
+not_compared=(
+  proc sys dev run         # the kernel's and the running system's, not the disk's
+  tmp                      # scratch space; the package file itself is put there
+  var/lib/dpkg var/lib/apt # dpkg's and apt's records of what they did
+  var/cache                # caches: apt's downloads, debconf's templates
+  var/log                  # the logs of the install and the removal
+)
+root_snapshot() {
+  local prune=() path
+  for path in "${not_compared[@]}"; do prune+=(-path "./$path" -o); done
+  unset 'prune[-1]'
+  (cd "$root" && find . \( "${prune[@]}" \) -prune -o -type d -printf '%y %m %u:%g %p\n' \
+    -o -type l -printf '%y %m %u:%g %p -> %l\n' -o -printf '%y %m %u:%g %s %p\n') |
+    LC_ALL=C sort
+}
+
+if [ "$root" = / ] && ! as_admin true 2>/dev/null; then
+  echo "FAILED: installing on this machine needs root, or sudo without a password (sudo -n)"
+  exit 1
+fi
+
 installed_from=$package
 if [ "$root" != / ]; then
   installed_from=/tmp/$(basename "$package")
   install -m 644 "$package" "$root$installed_from"
+  before=$(root_snapshot)
+else
+  # What apt would install besides the package: on this machine its Depends
+  # may all be there already, and then apt resolves nothing.
+  for_depends=$(apt-get -s -q install --no-install-recommends "$installed_from" 2>/dev/null |
+    sed -n 's/^Inst \([^ ]*\).*/\1/p' | grep -vx beat)
+  if [ -z "$for_depends" ]; then
+    echo "-- its Depends are all installed on this machine already: apt's resolution of them is not tried"
+  else
+    echo "-- apt installs for its Depends: $(paste -sd ' ' <<<"$for_depends")"
+  fi
+  echo "-- no autoremove afterwards: this machine's packages are not the test's to remove"
 fi
 echo "-- apt install $installed_from (without Recommends)"
 # Whatever happens next, the package does not stay on this machine.
@@ -89,16 +130,34 @@ status=$(on_system dpkg-query -W -f='${db:Status-Status}' beat 2>/dev/null)
   echo "FAILED: after the purge dpkg knows the package as $status"
   failures=1
 }
+
+if [ "$root" != / ]; then
+  echo "-- apt autoremove --purge: what was installed for its Depends"
+  apt_get autoremove --purge || {
+    echo "FAILED: apt could not remove what it installed for the package"
+    exit 1
+  }
+  after=$(root_snapshot)
+  if [ "$before" = "$after" ]; then
+    echo "the root is as before the install: $(wc -l <<<"$after") entries alike"
+  else
+    echo "FAILED: the root is not as before the install (type, mode, owner, size, path):"
+    diff <(echo "$before") <(echo "$after") | sed -n 's/^</   before only:/p; s/^>/   after only: /p'
+    failures=1
+  fi
+  exit "$failures"
+fi
+
 # Its files gone; and its folders, unless another package owns one or it
 # holds what is not ours.
 left=0
 while read -r kind path; do
   if [ "$kind" = f ]; then
-    on_system test -e "$path" -o -L "$path" || continue
+    test -e "$path" -o -L "$path" || continue
   else
-    on_system test -d "$path" || continue
-    on_system dpkg-query -S "$path" >/dev/null 2>&1 && continue
-    [ -z "$(on_system find "$path" -mindepth 1 -maxdepth 1 -print -quit)" ] || continue
+    test -d "$path" || continue
+    dpkg-query -S "$path" >/dev/null 2>&1 && continue
+    [ -z "$(find "$path" -mindepth 1 -maxdepth 1 -print -quit)" ] || continue
   fi
   echo "FAILED: left after the purge: $path"
   left=$((left + 1))
