@@ -391,6 +391,7 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
   while (Clock::now() < end) {
     const std::string out = Inspect("accessible");
     ASSERT_EQ(Number(Fields(out, "children"), "count"), 4) << out;
+    ASSERT_EQ(Number(Fields(out, "reading"), "settled"), 1) << "no two readings agreed:\n" << out;
     auto shape1 = Fields(out, "element id=1");
     auto shape2 = Fields(out, "element id=2");
     auto slider = Fields(out, "element id=3");

@@ -55,7 +55,7 @@ const char* RoleName(long role) {
   }
 }
 
-void Describe(IAccessible& object, long id) {
+std::string Describe(IAccessible& object, long id) {
   VARIANT child;
   child.vt = VT_I4;
   child.lVal = id;
@@ -64,11 +64,32 @@ void Describe(IAccessible& object, long id) {
   object.get_accRole(child, &role);
   LONG left = 0, top = 0, width = 0, height = 0;
   object.accLocation(&left, &top, &width, &height, child);
-  std::printf("element id=%ld role=%s name=%s description=%s value=%s at=%ld,%ld,%ld,%ld\n", id,
-              role.vt == VT_I4 ? RoleName(role.lVal) : "none",
-              Text(&IAccessible::get_accName, object, id).c_str(),
-              Text(&IAccessible::get_accDescription, object, id).c_str(),
-              Text(&IAccessible::get_accValue, object, id).c_str(), left, top, width, height);
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "element id=%ld role=%s name=%s description=%s value=%s at=%ld,%ld,%ld,%ld\n", id,
+                role.vt == VT_I4 ? RoleName(role.lVal) : "none",
+                Text(&IAccessible::get_accName, object, id).c_str(),
+                Text(&IAccessible::get_accDescription, object, id).c_str(),
+                Text(&IAccessible::get_accValue, object, id).c_str(), left, top, width, height);
+  return line;
+}
+
+// The object and all its children at one moment: each property is its own
+// call, and a tick between two of them would mix two moments. Read until
+// two readings in a row agree.
+std::string Reading(IAccessible& object, long count) {
+  const auto read = [&] {
+    std::string all;
+    for (long id = CHILDID_SELF; id <= count; ++id) all += Describe(object, id);
+    return all;
+  };
+  std::string last = read();
+  for (int tries = 1; tries < 20; ++tries) {
+    std::string now = read();
+    if (now == last) return now + "reading settled=1\n";
+    last = std::move(now);
+  }
+  return last + "reading settled=0\n";
 }
 
 int Accessible(HWND window) {
@@ -83,9 +104,7 @@ int Accessible(HWND window) {
   }
   LONG count = 0;
   object->get_accChildCount(&count);
-  std::printf("children count=%ld\n", count);
-  Describe(*object, CHILDID_SELF);
-  for (long id = 1; id <= count; ++id) Describe(*object, id);
+  std::printf("children count=%ld\n%s", count, Reading(*object, count).c_str());
   object->Release();
 
   // The system's own object of a control takes its name from the static

@@ -3,7 +3,9 @@
 //
 //   probe.exe error-box    raises an error through the layer's dispatch
 //                          2.5 s after the start, as a failing event handler
-//                          would: the error box is open while the beat goes on
+//                          would: the error box is open while the beat goes
+//                          on; and every tick makes and frees a timer, as a
+//                          handler may, inside the box's loop too
 //   probe.exe dpi-change   tells the window, once it is shown and the first
 //                          tick has lit a lamp, that it has moved to a screen
 //                          of 192 pixels per inch, as Windows does (Wine
@@ -52,6 +54,14 @@ void CALLBACK MoveAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id,
   ui::Dispatch([] { MoveToDensity(192); });
 }
 
+void MakeATimerEachTick() {
+  Form1->Timer1->SetOnTimer([](ui::TObject* sender) {
+    Form1->Timer1Timer(sender);
+    ui::TTimer passing(nullptr);
+    passing.SetOnTimer([](ui::TObject*) {});
+  });
+}
+
 void SlowDownTicks() {
   Form1->TrackBar1->SetPosition(Form1->TrackBar1->Max());
   Form1->Timer1->SetOnTimer([](ui::TObject* sender) {
@@ -74,7 +84,10 @@ int main(int argc, char** argv) {
   return ui::RunProgram(argc, argv, [&mode] {
     ui::Application->Initialize();
     ui::Application->CreateForm(Form1);
-    if (mode == "error-box") SetTimer(nullptr, 0, 2500, RaiseOnce);
+    if (mode == "error-box") {
+      MakeATimerEachTick();
+      SetTimer(nullptr, 0, 2500, RaiseOnce);
+    }
     if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
     if (mode == "slow-tick") SlowDownTicks();
     ui::Application->Run();

@@ -15,12 +15,7 @@ namespace ui::win32 {
 namespace {
 
 constexpr const wchar_t* kTickWindowClass = L"BeatTickWindow";
-constexpr UINT kSignalled = WM_APP + 1;  // wParam: the index of the signalled handle
-
-template <class T>
-void Remove(std::vector<T>& list, const T& item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
+constexpr UINT kSignalled = WM_APP + 1;  // wParam: the id of the signalled entry
 
 // The program's name, as its file is named without the extension ("beat"
 // for beat.exe), as a desktop names an application.
@@ -85,18 +80,14 @@ TColor Win32Desktop::SystemColor(int index) const { return GetSysColor(index); }
 void Win32Desktop::RunLoop() {
   MSG message;
   for (;;) {
-    if (!deferred_.empty()) {
-      ServeDeferred();
-    } else {
-      const auto count = static_cast<DWORD>(handles_.size());
-      const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
-                                                      MWMO_INPUTAVAILABLE);
-      if (woken < WAIT_OBJECT_0 + count) {
-        ServeSignalled(woken - WAIT_OBJECT_0);
-      } else if (woken != WAIT_OBJECT_0 + count) {
-        throw EDesktopUnavailable("the message loop's wait failed (error " +
-                                  std::to_string(GetLastError()) + ")");
-      }
+    const auto count = static_cast<DWORD>(handles_.size());
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
+                                                    MWMO_INPUTAVAILABLE);
+    if (woken < WAIT_OBJECT_0 + count) {
+      ServeSignalled(woken - WAIT_OBJECT_0);
+    } else if (woken != WAIT_OBJECT_0 + count) {
+      throw EDesktopUnavailable("the message loop's wait failed (error " +
+                                std::to_string(GetLastError()) + ")");
     }
     // Every message queued by now gets its turn before the next wait, even
     // when a handle is due again already: the wait answers handles first.
@@ -111,22 +102,18 @@ void Win32Desktop::RunLoop() {
 void Win32Desktop::ServeSignalled(std::size_t index) {
   const std::size_t count = watched_.size();
   if (index >= count) return;
-  watched_[index]->Signalled();
+  {
+    // Held while it is served: the waiter sends no more of this one until
+    // then (an error box opened from a tick does not tick it again).
+    const std::shared_ptr<ModalWaiter::Entry> entry = entries_[index];
+    watched_[index]->Signalled();
+    entry->sent = false;
+  }
   // What is signalled may start or free others: look each one up anew.
   for (std::size_t step = 1; step < count; ++step) {
     const std::size_t next = (index + step) % count;
     if (next < handles_.size() && WaitForSingleObject(handles_[next], 0) == WAIT_OBJECT_0) {
       watched_[next]->Signalled();
-    }
-  }
-}
-
-void Win32Desktop::ServeDeferred() {
-  std::vector<Waitable*> due;
-  due.swap(deferred_);
-  for (Waitable* waitable : due) {
-    if (std::find(watched_.begin(), watched_.end(), waitable) != watched_.end()) {
-      waitable->Signalled();
     }
   }
 }
@@ -148,25 +135,27 @@ void Win32Desktop::ShowError(const std::string& message) {
 
 bool Win32Desktop::Watch(Waitable& waitable) {
   if (handles_.size() >= MAXIMUM_WAIT_OBJECTS - 1) return false;  // one place is the queue's
-  waiter_->End();
+  auto entry = std::make_shared<ModalWaiter::Entry>(waitable.Handle(), nextId_++);
+  if (!entry->handle) return false;
   watched_.push_back(&waitable);
   handles_.push_back(waitable.Handle());
-  if (modalDepth_ > 0) waiter_->Begin(handles_);
+  entries_.push_back(std::move(entry));
+  waiter_->SetEntries(entries_);
   return true;
 }
 
 void Win32Desktop::Unwatch(Waitable& waitable) {
   const auto found = std::find(watched_.begin(), watched_.end(), &waitable);
   if (found == watched_.end()) return;
-  waiter_->End();  // before the handle may be closed
-  handles_.erase(handles_.begin() + (found - watched_.begin()));
+  const auto index = found - watched_.begin();
   watched_.erase(found);
-  Remove(deferred_, &waitable);
-  if (modalDepth_ > 0) waiter_->Begin(handles_);
+  handles_.erase(handles_.begin() + index);
+  entries_.erase(entries_.begin() + index);
+  waiter_->SetEntries(entries_);
 }
 
 void Win32Desktop::EnterModalLoop() {
-  if (modalDepth_++ == 0) waiter_->Begin(handles_);
+  if (modalDepth_++ == 0) waiter_->Begin();
 }
 
 void Win32Desktop::LeaveModalLoop() {
@@ -177,14 +166,13 @@ LRESULT CALLBACK Win32Desktop::TickWindowProc(HWND window, UINT message, WPARAM 
                                               LPARAM lParam) {
   if (message != kSignalled) return DefWindowProcW(window, message, wParam, lParam);
   auto* desktop = reinterpret_cast<Win32Desktop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!desktop || wParam >= desktop->watched_.size()) return 0;
-  // While the waiter is being stopped the list may be about to change, and
-  // nothing of the program runs inside that stop: the loop serves it next.
-  if (desktop->waiter_->Ending()) {
-    desktop->deferred_.push_back(desktop->watched_[wParam]);
-    return 0;
-  }
-  desktop->ServeSignalled(wParam);
+  if (!desktop) return 0;
+  // By its id: what was watched when it was sent may be gone by now.
+  const auto& entries = desktop->entries_;
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [wParam](const auto& entry) { return entry->id == wParam; });
+  if (found == entries.end()) return 0;
+  desktop->ServeSignalled(static_cast<std::size_t>(found - entries.begin()));
   // The system's loop may take no paint message (a caption button's takes
   // only the mouse's): what the signal changed is painted now, in one go.
   EnumThreadWindows(GetCurrentThreadId(), PaintNow, 0);

@@ -70,17 +70,18 @@ class Win32Desktop : public Desktop {
   // Serves the watched handle at `index`, signalled, then every other one
   // that is signalled too: none waits behind one that is always due.
   void ServeSignalled(std::size_t index);
-  void ServeDeferred();
 
   HINSTANCE instance_;
   bool comStarted_ = false;
   HWND tickWindow_ = nullptr;  // receives what the waiter sends
   std::unique_ptr<ModalWaiter> waiter_;
   int modalDepth_ = 0;
-  // Signals the waiter took while it was being stopped, for the loop's next turn.
-  std::vector<Waitable*> deferred_;
+  std::uintptr_t nextId_ = 1;
+  // What is watched, in the same order in each: the loop's wait takes the
+  // handles as a list of their own; the waiter waits for the entries.
   std::vector<Waitable*> watched_;
-  std::vector<HANDLE> handles_;  // the same, as the wait takes them
+  std::vector<HANDLE> handles_;
+  std::vector<std::shared_ptr<ModalWaiter::Entry>> entries_;
 };
 
 }  // namespace ui::win32

@@ -3,53 +3,53 @@
 namespace ui::win32 {
 
 namespace {
-// The thread ends within this once told to; it only ever waits or sends.
+// The thread ends at once when told to: it only ever waits for handles.
 constexpr DWORD kThreadEndMs = 5000;
 }  // namespace
 
+ModalWaiter::Entry::Entry(HANDLE original, std::uintptr_t id) : id(id) {
+  HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, original, process, &handle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    handle = nullptr;
+  }
+}
+
+ModalWaiter::Entry::~Entry() {
+  if (handle) CloseHandle(handle);
+}
+
 ModalWaiter::ModalWaiter(HWND target, UINT message) : target_(target), message_(message) {
-  begin_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  end_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  ended_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (begin_ && end_ && ended_) thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (wake_) thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
 
 ModalWaiter::~ModalWaiter() {
   if (thread_) {
-    End();
+    AcquireSRWLockExclusive(&lock_);
     quitting_ = true;
-    SetEvent(begin_);
+    ReleaseSRWLockExclusive(&lock_);
+    SetEvent(wake_);
     WaitForSingleObject(thread_, kThreadEndMs);
     CloseHandle(thread_);
   }
-  for (HANDLE event : {begin_, end_, ended_}) {
-    if (event) CloseHandle(event);
-  }
+  if (wake_) CloseHandle(wake_);
 }
 
-void ModalWaiter::Begin(const std::vector<HANDLE>& handles) {
-  if (!thread_ || waiting_) return;
-  handles_ = handles;
-  waiting_ = true;
-  SetEvent(begin_);
+void ModalWaiter::SetEntries(std::vector<std::shared_ptr<Entry>> entries) {
+  AcquireSRWLockExclusive(&lock_);
+  entries_.swap(entries);
+  ReleaseSRWLockExclusive(&lock_);
+  SetEvent(wake_);
+  // `entries` now holds the old list: the thread keeps its own references
+  // to what it still waits for.
 }
 
-void ModalWaiter::End() {
-  if (!waiting_) return;
-  waiting_ = false;
-  ending_ = true;
-  SetEvent(end_);
-  // The thread may be sending us a signal right now: take what it sends
-  // while waiting for it to stop, or neither would go on.
-  for (;;) {
-    const DWORD woken = MsgWaitForMultipleObjectsEx(1, &ended_, kThreadEndMs, QS_SENDMESSAGE, 0);
-    if (woken != WAIT_OBJECT_0 + 1) break;  // ended, or a thread that no longer answers
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-  // Left set if the thread stopped on its own (a failed wait).
-  ResetEvent(end_);
-  ending_ = false;
+void ModalWaiter::SetWaiting(bool waiting) {
+  AcquireSRWLockExclusive(&lock_);
+  const bool changed = waiting_ != waiting;
+  waiting_ = waiting;
+  ReleaseSRWLockExclusive(&lock_);
+  if (changed) SetEvent(wake_);
 }
 
 DWORD WINAPI ModalWaiter::Run(void* self) {
@@ -58,21 +58,31 @@ DWORD WINAPI ModalWaiter::Run(void* self) {
 }
 
 void ModalWaiter::Serve() {
+  std::vector<std::shared_ptr<Entry>> entries;  // what the wait below names
+  std::vector<HANDLE> wait{wake_};              // the wake-up first: it wins ties
   for (;;) {
-    WaitForSingleObject(begin_, INFINITE);
-    if (quitting_) return;
-    // The stop comes first: a wait answers the lowest index signalled.
-    std::vector<HANDLE> wait{end_};
-    wait.insert(wait.end(), handles_.begin(), handles_.end());
     const auto count = static_cast<DWORD>(wait.size());
-    for (;;) {
-      const DWORD woken = WaitForMultipleObjects(count, wait.data(), FALSE, INFINITE);
-      if (woken <= WAIT_OBJECT_0 || woken >= WAIT_OBJECT_0 + count) break;
-      // Returns once the user-interface thread has served it, so deadlines
-      // that pass meanwhile make one tick, as in the loop's own wait.
-      SendMessageW(target_, message_, woken - WAIT_OBJECT_0 - 1, 0);
+    const DWORD woken = WaitForMultipleObjects(count, wait.data(), FALSE, INFINITE);
+    if (woken > WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) {
+      Entry& entry = *entries[woken - WAIT_OBJECT_0 - 1];
+      if (!entry.sent.exchange(true) &&
+          !SendNotifyMessageW(target_, message_, static_cast<WPARAM>(entry.id), 0)) {
+        entry.sent = false;
+      }
+      continue;
     }
-    SetEvent(ended_);
+    // Woken to look again, or a wait that failed: waits only for the
+    // wake-up until what it names changes.
+    AcquireSRWLockShared(&lock_);
+    if (quitting_) {
+      ReleaseSRWLockShared(&lock_);
+      return;
+    }
+    const bool waiting = waiting_ && woken == WAIT_OBJECT_0;
+    entries = waiting ? entries_ : std::vector<std::shared_ptr<Entry>>{};
+    ReleaseSRWLockShared(&lock_);
+    wait.resize(1);
+    for (const auto& entry : entries) wait.push_back(entry->handle);
   }
 }
 

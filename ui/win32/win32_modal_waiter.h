@@ -2,48 +2,66 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ui::win32 {
 
 // Waits, on a thread of its own, for the message loop's handles while the
-// system runs a loop of its own, and sends each one that is signalled to the
-// user-interface thread as `message` (wParam: its index in the list given to
-// Begin). The system's loops read only their own messages, some only the
-// mouse's, so neither our wait nor a posted or window-timer message reaches
-// them; a sent message is served by every one of them, on the thread that
-// runs it. The thread does nothing else: the work of a tick stays on the
-// user-interface thread.
+// system runs a loop of its own, and sends each signal to the user-interface
+// thread as `message` (wParam: the id of the handle's entry). The system's
+// loops read only their own messages, some only the mouse's, so neither our
+// wait nor a posted or window-timer message reaches them; a sent message is
+// served by every one of them, on the thread that runs it. The thread does
+// nothing else, and never waits for the user-interface thread: the work of a
+// tick stays there, and neither thread can hold the other up.
 class ModalWaiter {
  public:
+  // A handle the thread waits for, as a duplicate of its own, so that the
+  // owner may close the original at any time; and the id its signal is sent
+  // with. One signal of an entry is on its way at a time: those that come
+  // before it is served make no more ticks, as in the loop's own wait.
+  struct Entry {
+    Entry(HANDLE original, std::uintptr_t id);
+    ~Entry();
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+    HANDLE handle = nullptr;  // null when the system gave no duplicate: not to be waited for
+    const std::uintptr_t id;
+    std::atomic<bool> sent{false};  // cleared once the signal has been served
+  };
+
   ModalWaiter(HWND target, UINT message);
   ~ModalWaiter();
   ModalWaiter(const ModalWaiter&) = delete;
   ModalWaiter& operator=(const ModalWaiter&) = delete;
 
-  // Whether the thread is there; without it Begin does nothing.
+  // Whether the thread is there; without it nothing is waited for.
   bool Running() const { return thread_ != nullptr; }
-  // Waits for `handles` until End. They must stay open until then.
-  void Begin(const std::vector<HANDLE>& handles);
-  // Returns once the thread waits no more. It takes the messages the thread
-  // sends meanwhile: their receiver sees Ending() and should only note them.
-  void End();
-  bool Ending() const { return ending_; }
+  // What to wait for from now on, while waiting: entries with a handle, at
+  // most MAXIMUM_WAIT_OBJECTS - 1.
+  void SetEntries(std::vector<std::shared_ptr<Entry>> entries);
+  // Waiting begins or ends. Each returns at once: a signal the thread takes
+  // meanwhile is still sent, and served wherever it arrives.
+  void Begin() { SetWaiting(true); }
+  void End() { SetWaiting(false); }
 
  private:
   static DWORD WINAPI Run(void* self);
   void Serve();
+  void SetWaiting(bool waiting);
 
   HWND target_;
   UINT message_;
-  HANDLE begin_ = nullptr;  // auto-reset: a list is ready
-  HANDLE end_ = nullptr;    // auto-reset: stop waiting
-  HANDLE ended_ = nullptr;  // auto-reset: no longer waiting
+  HANDLE wake_ = nullptr;  // auto-reset: something below changed
   HANDLE thread_ = nullptr;
+  SRWLOCK lock_ = SRWLOCK_INIT;  // guards the three below, shared with the thread
+  std::vector<std::shared_ptr<Entry>> entries_;
   bool waiting_ = false;
-  bool ending_ = false;
   bool quitting_ = false;
-  std::vector<HANDLE> handles_;  // written only while the thread does not wait
 };
 
 }  // namespace ui::win32
