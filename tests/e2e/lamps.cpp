@@ -95,20 +95,51 @@ std::vector<double> Gaps(const Beat& beat) {
   return gaps;
 }
 
-std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs) {
-  if (beat.ticks.empty()) return "no tick was seen";
+std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,
+                                   double lagMs) {
+  // Each tick's place on the grid: the next place after the tick before it
+  // in the same watch; the one nearest its time for the first of a watch
+  // after unwatched time.
+  struct Placed {
+    const Change* tick;
+    long long place;
+  };
+  std::vector<Placed> ticks;
+  for (const Beat& watch : watches) {
+    for (std::size_t i = 0; i < watch.ticks.size(); ++i) {
+      long long place = 0;
+      if (i > 0) {
+        place = ticks.back().place + 1;
+      } else if (!ticks.empty()) {
+        place = std::llround(Ms(watch.ticks[i].earliest - ticks.front().tick->earliest) / periodMs);
+      }
+      ticks.push_back({&watch.ticks[i], place});
+    }
+  }
+  if (ticks.empty()) return "no tick was seen";
+
+  // Every other place lights the same lamp: a tick that lit the other one
+  // means ticks went missing while no one watched.
+  for (const Placed& placed : ticks) {
+    const bool same = (placed.place - ticks.front().place) % 2 == 0;
+    if ((placed.tick->lamps == ticks.front().tick->lamps) != same) {
+      std::ostringstream why;
+      why << "the tick at grid place " << placed.place << " lit " << Describe(placed.tick->lamps)
+          << ", not what its place says: ticks went missing between the watches";
+      return why.str();
+    }
+  }
+
   // Tick n reached the screen within its change's span and no more than
   // lagMs after its place on the grid, so the grid's start lies in
   // [earliest - n x period - lag, latest - n x period) for every n.
-  // The ticks need not be consecutive (the lamps may not have been watched
-  // all along): each is numbered by the grid place nearest its time.
-  const Clock::time_point origin = beat.ticks.front().earliest;
+  const Clock::time_point origin = ticks.front().tick->earliest;
   double from = -1e300, to = 1e300;
   std::size_t latest = 0, earliest = 0;
-  for (std::size_t i = 0; i < beat.ticks.size(); ++i) {
-    const double shift = std::round(Ms(beat.ticks[i].earliest - origin) / periodMs) * periodMs;
-    const double low = Ms(beat.ticks[i].earliest - origin) - shift - lagMs;
-    const double high = Ms(beat.ticks[i].latest - origin) - shift;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    const double shift = static_cast<double>(ticks[i].place) * periodMs;
+    const double low = Ms(ticks[i].tick->earliest - origin) - shift - lagMs;
+    const double high = Ms(ticks[i].tick->latest - origin) - shift;
     if (low > from) from = low, latest = i;
     if (high < to) to = high, earliest = i;
   }
@@ -118,6 +149,10 @@ std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lag
       << " and " << std::max(latest, earliest) << " lie " << from - to
       << " ms further off it than the readings and a lag of " << lagMs << " ms allow";
   return why.str();
+}
+
+std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs) {
+  return OffGrid(std::vector<Beat>{beat}, periodMs, lagMs);
 }
 
 std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin) {

@@ -72,9 +72,12 @@ std::vector<double> Gaps(const Beat& beat);
 // Whether the ticks can all lie on one grid, first + n x `periodMs`, each
 // reaching the screen no more than `lagMs` after its place on it. Says why
 // not, or nothing. The spans of the changes are the grain: a period off by
-// less than they allow passes. The ticks may come from several watches with
-// unwatched time between: each counts at the grid place nearest its time.
+// less than they allow passes.
 std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs);
+// The same for the ticks of several watches, in order, with unwatched time
+// between them: the first tick of each later watch counts at the grid place
+// nearest its time, and must light the lamp that place says.
+std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs, double lagMs);
 
 // The faults, and each reading, in lines for a failure message.
 std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin);

@@ -68,6 +68,19 @@ class RealWindow : public ::testing::Test {
     return e2e::Gaps(beat);
   }
 
+  // Asks the window to close as the window manager does; the program ends
+  // with 0 and has printed nothing but known notices (Wine's errors are
+  // kept in its output: they count like anything else).
+  void CloseAndExpectExitZero(e2e::ChildProcess& program) {
+    x.RequestClose(window);
+    const auto exitCode = program.WaitForExit(10s);
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
+    EXPECT_EQ(*exitCode, 0) << program.Output();
+    for (const std::string& line : e2e::UnexpectedLines(program.Output())) {
+      ADD_FAILURE() << "unexpected in its output: " << line;
+    }
+  }
+
   static double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -76,7 +89,7 @@ class RealWindow : public ::testing::Test {
   // Taken before the program starts: its timer starts later.
   const Clock::time_point started = Clock::now();
   // The ticks seen before the window is minimised.
-  std::vector<e2e::Change> beforeMinimised;
+  e2e::Beat beforeMinimised;
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -115,7 +128,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     EXPECT_GE(beat.ticks.size(), 7U);
     const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
-    beforeMinimised = beat.ticks;
+    beforeMinimised = beat;
   }
 
   {
@@ -170,11 +183,10 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     ASSERT_NE(x.WaitForWindow("super :)", 5s), 0U);
     std::this_thread::sleep_for(100ms);
     const std::vector<e2e::Change> changes = Watch(2500ms);
-    e2e::Beat beat = e2e::ReadBeat(changes);
+    const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     EXPECT_GE(beat.ticks.size(), 5U);
-    beat.ticks.insert(beat.ticks.begin(), beforeMinimised.begin(), beforeMinimised.end());
-    const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
+    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, kLagMs);
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 
@@ -192,15 +204,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
 
   {
     SCOPED_TRACE("the window manager's close request ends the program with 0");
-    x.RequestClose(window);
-    const auto exitCode = program.WaitForExit(10s);
-    ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
-    EXPECT_EQ(*exitCode, 0) << program.Output();
-
-    // Wine's errors are kept in its output: they count like anything else.
-    for (const std::string& line : e2e::UnexpectedLines(program.Output())) {
-      ADD_FAILURE() << "unexpected in its output: " << line;
-    }
+    CloseAndExpectExitZero(program);
   }
 }
 
@@ -246,10 +250,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     EXPECT_EQ(x.ShownPopups(), popups) << "the system menu did not close";
   }
 
-  x.RequestClose(window);
-  const auto exitCode = program.WaitForExit(10s);
-  ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
-  EXPECT_EQ(*exitCode, 0) << program.Output();
+  CloseAndExpectExitZero(program);
 }
 
 }  // namespace

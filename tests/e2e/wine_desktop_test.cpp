@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,6 +77,8 @@ struct Place {
   e2e::Rect window, client;  // in the desktop's pixels
   bool maximised = false, minimised = false;
   e2e::Point caption, minimiseBox, closeBox;
+  e2e::Rgb face;  // the system's colour for it
+  bool menuOpen = false;
 };
 
 // ---- The lamps ------------------------------------------------------------
@@ -80,11 +86,6 @@ struct Place {
 using e2e::Change;
 using e2e::Lamp;
 using e2e::Lamps;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 class WineDesktop : public ::testing::Test {
  protected:
@@ -128,13 +129,16 @@ class WineDesktop : public ::testing::Test {
       return e2e::Point{Number(f, "x"), Number(f, "y")};
     };
     const auto state = Fields(out, "state");
+    const auto face = Fields(out, "face");
     return {box("window"),
             box("client"),
             Number(state, "maximised") == 1,
             Number(state, "minimised") == 1,
             point("caption"),
             point("minimise-box"),
-            point("close-box")};
+            point("close-box"),
+            {Number(face, "r"), Number(face, "g"), Number(face, "b")},
+            Number(Fields(out, "menu"), "open") == 1};
   }
 
   // Waits until the reader finds the window as `wanted` says.
@@ -195,12 +199,14 @@ class WineDesktop : public ::testing::Test {
     return beat;
   }
 
-  // The lamps go on alternating at the starting pace for `duration`.
+  // The lamps go on alternating at the starting pace for `duration`, each
+  // tick within the grain of a window timer (16 ms) of its place.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
-    EXPECT_GE(beat.ticks.size(), expected - 2) << "the beat stopped while " << during;
-    EXPECT_NEAR(Median(e2e::Gaps(beat)), kPeriod, 40) << "while " << during;
+    EXPECT_GE(beat.ticks.size(), expected - 1) << "the beat stopped while " << during;
+    const auto offGrid = e2e::OffGrid(beat, kPeriod, 16);
+    EXPECT_FALSE(offGrid) << "while " << during << ": " << *offGrid;
   }
 
   void CloseAndExpectExitZero() {
@@ -240,7 +246,17 @@ TEST_F(WineDesktop, MaximisedItIsFaceColourOutsideTheControlsAndRestoredAsStored
     // Where the controls and lamps stand: the rest is the form's face.
     const e2e::Rect controls[] = {
         {16, 16, 65, 65}, {120, 16, 65, 65}, {8, 96, 145, 33}, {160, 104, 24, 17}};
-    const e2e::Rgb face = capture.At(3, 3);
+    const e2e::Rgb face = place_.face;
+    // The slider and the label are there, drawn on it.
+    for (const e2e::Rect& control : {controls[2], controls[3]}) {
+      int drawn = 0;
+      for (int y = control.y; y < control.y + control.height; ++y) {
+        for (int x = control.x; x < control.x + control.width; ++x) {
+          drawn += capture.At(x, y) == face ? 0 : 1;
+        }
+      }
+      EXPECT_GT(drawn, 20) << "nothing drawn at " << control.x << ", " << control.y;
+    }
     int wrong = 0;
     e2e::Point first{-1, -1};
     for (int y = 0; y < capture.Height(); ++y) {
@@ -285,9 +301,11 @@ TEST_F(WineDesktop, BeatsOnWhileTheSystemRunsItsOwnLoops) {
     SCOPED_TRACE("the system menu open");
     place_ = Where();
     Click(place_.caption, 3);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(WaitUntil([](const Place& p) { return p.menuOpen; })) << "no menu opened";
     ExpectBeat(3000ms, "the system menu was open");
+    EXPECT_TRUE(Where().menuOpen) << "the menu closed while the lamps were watched";
     x_.PressKey("Escape");
+    EXPECT_TRUE(WaitUntil([](const Place& p) { return !p.menuOpen; })) << "the menu stayed";
   }
   {
     SCOPED_TRACE("the mouse held down on the minimise box");
@@ -305,10 +323,20 @@ TEST_F(WineDesktop, BeatsOnWhileTheSystemRunsItsOwnLoops) {
 }
 
 TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
-  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "error-box"}));
-  // Titled with the program's name, without the file's extension.
-  const Window box = x_.WaitForWindow("probe", 10s);
-  ASSERT_NE(box, 0U) << "no error box titled \"probe\"";
+  // A name with a dot of its own: the box is titled with all but the
+  // extension.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("beat-probe-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path probe = folder / "beat.probe.exe";
+  std::filesystem::copy_file(probeExe, probe, std::filesystem::copy_options::overwrite_existing);
+  const struct Remove {
+    std::filesystem::path folder;
+    ~Remove() { std::filesystem::remove_all(folder); }
+  } remove{folder};
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probe.string(), "error-box"}));
+  const Window box = x_.WaitForWindow("beat.probe", 10s);
+  ASSERT_NE(box, 0U) << "no error box titled \"beat.probe\"";
   ExpectBeat(3000ms, "the error box was open");
   x_.PressKey("Return");
   const auto end = Clock::now() + 5s;
@@ -321,20 +349,28 @@ TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
 // stand on the grid of those before, not on one started anew.
 TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
-  e2e::Beat beat = Beat(Watch(2500ms));
-  ASSERT_GE(beat.ticks.size(), 5U);
+  const e2e::Beat before = Beat(Watch(2500ms));
+  ASSERT_GE(before.ticks.size(), 5U);
   Click(place_.minimiseBox);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return p.minimised; })) << "it did not minimise";
-  std::this_thread::sleep_for(1500ms);
+  {
+    // Out of sight, the timer goes on: assistive technology sees the left
+    // lamp change.
+    std::set<std::string> seen;
+    const auto end = Clock::now() + 4s;
+    while (seen.size() < 2 && Clock::now() < end) {
+      seen.insert(Fields(Inspect("accessible"), "element id=1")["description"]);
+    }
+    EXPECT_EQ(seen.size(), 2U) << "the lamps stood still while the window was minimised";
+  }
   SystemCommand("r");
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
   const e2e::Beat after = Beat(Watch(2500ms));
   ASSERT_GE(after.ticks.size(), 5U);
-  beat.ticks.insert(beat.ticks.end(), after.ticks.begin(), after.ticks.end());
   // A tick reaches the screen within a frame (16 ms) of its place: a paint
   // may be put off to the next frame.
-  const auto offGrid = e2e::OffGrid(beat, kPeriod, 16);
+  const auto offGrid = e2e::OffGrid({before, after}, kPeriod, 16);
   EXPECT_FALSE(offGrid) << "a tick after the restore is off the grid: " << *offGrid;
   CloseAndExpectExitZero();
 }
@@ -376,19 +412,20 @@ TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "slow-tick"}));
   EXPECT_GE(Watch(2000ms).size(), 5U) << "the lamps were not painted anew";
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
-  x_.PressKey("Home");
+  // One step slower: a 2 ms period, still shorter than the tick.
+  x_.PressKey("Left");
   const auto slider = [this] { return Fields(Inspect("accessible"), "element id=3")["value"]; };
   const auto end = Clock::now() + 10s;
-  while (slider() != "1" && Clock::now() < end) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slider(), "1") << "the key did not move the slider";
+  while (slider() != "999" && Clock::now() < end) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(slider(), "999") << "the key did not move the slider";
   CloseAndExpectExitZero();
 }
 
 TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
-  bool sawLit = false;
-  const auto end = Clock::now() + 3s;
-  while (Clock::now() < end) {
+  std::set<std::string> leftSeen, rightSeen;
+  const auto end = Clock::now() + 6s;
+  while ((leftSeen.size() < 2 || rightSeen.size() < 2) && Clock::now() < end) {
     const std::string out = Inspect("accessible");
     ASSERT_EQ(Number(Fields(out, "children"), "count"), 4) << out;
     ASSERT_EQ(Number(Fields(out, "reading"), "settled"), 1) << "no two readings agreed:\n" << out;
@@ -404,7 +441,8 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
     EXPECT_TRUE(left == "black" || left == "red") << "the left lamp says " << left;
     EXPECT_TRUE(right == "black" || right == "green") << "the right lamp says " << right;
     EXPECT_FALSE(left != "black" && right != "black") << "both lamps lit in one reading";
-    sawLit = sawLit || left != "black" || right != "black";
+    leftSeen.insert(left);
+    rightSeen.insert(right);
     EXPECT_EQ(slider["role"], "slider");
     EXPECT_EQ(slider["name"], "bpm");
     EXPECT_EQ(slider["value"], "700");
@@ -417,7 +455,9 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
     EXPECT_EQ(before.at("text"), "bpm");
     if (HasFailure()) break;
   }
-  EXPECT_TRUE(sawLit) << "no reading showed a lit lamp";
+  // The descriptions follow the lamps: each said both of its colours.
+  EXPECT_EQ(leftSeen.size(), 2U) << "the left lamp's description did not change";
+  EXPECT_EQ(rightSeen.size(), 2U) << "the right lamp's description did not change";
   CloseAndExpectExitZero();
 }
 

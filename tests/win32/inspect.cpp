@@ -2,9 +2,10 @@
 // from a process of its own, for the end-to-end tests under Wine. Prints
 // lines of `key=value` words; exits 1 when the window is not there.
 //
-//   inspect.exe window       its place, its client area, its state, and
+//   inspect.exe window       its place, its client area, its state,
 //                            points on its caption and caption buttons, in
-//                            the desktop's pixels
+//                            the desktop's pixels; the face colour; whether
+//                            a menu is open
 //   inspect.exe accessible   the accessible object of its client area and
 //                            its children; where the slider's label stands
 
@@ -133,6 +134,11 @@ int Place(HWND window) {
               client.bottom);
   std::printf("state maximised=%d minimised=%d\n", IsZoomed(window) ? 1 : 0,
               IsIconic(window) ? 1 : 0);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  std::printf("face r=%d g=%d b=%d\n", GetRValue(face), GetGValue(face), GetBValue(face));
+  // A popup menu, the system menu among them, is a window of this class.
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  std::printf("menu open=%d\n", menu && IsWindowVisible(menu) ? 1 : 0);
   // The caption and its buttons, where the system's hit test finds them
   // along the caption's middle row (all of a minimised window is caption).
   const LONG row = (frame.top + (IsIconic(window) ? frame.bottom : origin.y)) / 2;

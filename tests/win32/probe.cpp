@@ -6,6 +6,8 @@
 //                          would: the error box is open while the beat goes
 //                          on; and every tick makes and frees a timer, as a
 //                          handler may, inside the box's loop too
+//   probe.exe dpi-before-show   tells the window, before it is shown, that
+//                          it has moved to a screen of 192 pixels per inch
 //   probe.exe dpi-change   tells the window, once it is shown and the first
 //                          tick has lit a lamp, that it has moved to a screen
 //                          of 192 pixels per inch, as Windows does (Wine
@@ -77,8 +79,10 @@ void SlowDownTicks() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "error-box" && mode != "dpi-change" && mode != "slow-tick") {
-    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-change|slow-tick", nullptr, MB_OK);
+  if (mode != "error-box" && mode != "dpi-before-show" && mode != "dpi-change" &&
+      mode != "slow-tick") {
+    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-before-show|dpi-change|slow-tick", nullptr,
+                MB_OK);
     return 2;
   }
   return ui::RunProgram(argc, argv, [&mode] {
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
       MakeATimerEachTick();
       SetTimer(nullptr, 0, 2500, RaiseOnce);
     }
+    if (mode == "dpi-before-show") MoveToDensity(192);
     if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
     if (mode == "slow-tick") SlowDownTicks();
     ui::Application->Run();
