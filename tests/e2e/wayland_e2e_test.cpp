@@ -34,9 +34,10 @@ bool xwayland = false;
 // Weston's frame draws a shadow this wide around an X window's frame.
 constexpr int kShadow = 32;
 // How much later one tick may reach Weston's output than another, after its
-// place on the timer's grid: the program's paint, then Weston's next repaint,
-// up to a frame of its 60 Hz output.
-constexpr double kLagMs = 20;
+// place on the timer's grid: the repaint throttle may put its paint off to
+// the next frame (16 ms at 60 Hz), then Weston shows it at its next repaint,
+// up to a frame of its 60 Hz output later.
+constexpr double kLagMs = 35;
 
 // Runs a helper of Weston's to its end and returns what it printed.
 std::string Run(const std::vector<std::string>& command) {

@@ -28,9 +28,11 @@ double Ms(Clock::duration duration) {
 
 std::vector<std::string> programCommand;
 // How much later one tick may reach the screen than another, after its
-// place on the timer's grid: the loop, the paint and, under Wine, the flush
-// of the window's picture to the X server.
-constexpr double kLagMs = 10;
+// place on the timer's grid: the repaint throttle may put its paint off to
+// the next frame (16 ms at 60 Hz), and the picture then takes a few more
+// milliseconds to reach the X server (under Wine, whose flush of the
+// window's picture is the slowest, up to 7 ms was seen).
+constexpr double kLagMs = 25;
 // Pixels the frame may stand off 192, 124, across and down: a desktop that
 // draws its own frame inside the window manager's may place the client a
 // little off.
