@@ -71,11 +71,17 @@ def lamp_faults(left, right):
     """What the lamps said, over 3 s, that they may not say."""
     faults = []
     said = set()
+    lit = False
     end = time.monotonic() + 3  # the first tick at 1 s, then one every 301 ms
     while time.monotonic() < end:
         reading = read_both(left, right)
         if reading is not None:
             said.add(reading)
+            # From the first tick on, one lamp or the other is always lit.
+            dark = reading == ("black", "black")
+            if dark and lit and "both lamps said black after a tick" not in faults:
+                faults.append("both lamps said black after a tick")
+            lit = lit or not dark
         time.sleep(0.05)
     print(f"the lamps said (left, right): {sorted(said)}")
     for left_says, right_says in said:
