@@ -107,6 +107,7 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   }
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
                     << beat.Output();
+  const Clock::time_point shown = Clock::now();  // the timer started before
 
   // Where the client area lies on the output: all of what covers, or, for
   // an X window, that less the pixel Weston's frame adds around it.
@@ -132,6 +133,8 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     ASSERT_FALSE(beat.ticks.empty());
     EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
+        << "the first period was shorter than 1000 ms";
+    EXPECT_GE(Ms(beat.ticks.front().latest - shown), 1000 - e2e::kTimerStartToFoundMs)
         << "the first period was shorter than 1000 ms";
     EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
     const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);

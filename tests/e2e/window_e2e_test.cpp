@@ -126,6 +126,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     // tick is on the screen by the end of the reading that shows it.
     const e2e::Change& first = beat.ticks.front();
     EXPECT_GE(Ms(first.latest - started), 1000) << "the first period was shorter than 1000 ms";
+    EXPECT_GE(Ms(first.latest - shown), 1000 - e2e::kTimerStartToFoundMs)
+        << "the first period was shorter than 1000 ms";
     EXPECT_LT(Ms(first.earliest - shown), 1800) << "the first tick came late";
     EXPECT_GE(beat.ticks.size(), 7U);
     const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);

@@ -90,6 +90,8 @@ using e2e::Lamps;
 class WineDesktop : public ::testing::Test {
  protected:
   void TearDown() override {
+    // A failure between press and release must not leave the button held.
+    x_.ReleaseButton(1);
     if (!program_ || !program_->Running()) return;
     // Ends it as a person would, by the caption's close box.
     const Place place = Where();
@@ -170,7 +172,7 @@ class WineDesktop : public ::testing::Test {
   void SystemCommand(const char* key) {
     place_ = Where();
     Click(place_.caption, 3);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(WaitUntil([](const Place& p) { return p.menuOpen; })) << "no menu opened";
     x_.PressKey(key);
   }
 
@@ -179,6 +181,38 @@ class WineDesktop : public ::testing::Test {
     return x_.CaptureArea(window_,
                           {place_.client.x - place_.window.x, place_.client.y - place_.window.y,
                            place_.client.width, place_.client.height});
+  }
+
+  // The lamps, the slider and its label stand at their stored places, times
+  // `scale`; the slider and the label are drawn, and everything else is the
+  // form's face.
+  void ExpectFaceOutsideTheControls(const e2e::Capture& capture, int scale) {
+    e2e::Rect controls[] = {
+        {16, 16, 65, 65}, {120, 16, 65, 65}, {8, 96, 145, 33}, {160, 104, 24, 17}};
+    for (e2e::Rect& c : controls) c = {c.x * scale, c.y * scale, c.width * scale, c.height * scale};
+    const e2e::Rgb face = place_.face;
+    for (const e2e::Rect& control : {controls[2], controls[3]}) {
+      int drawn = 0;
+      for (int y = control.y; y < control.y + control.height; ++y) {
+        for (int x = control.x; x < control.x + control.width; ++x) {
+          drawn += capture.At(x, y) == face ? 0 : 1;
+        }
+      }
+      EXPECT_GT(drawn, 20) << "nothing drawn at " << control.x << ", " << control.y;
+    }
+    int wrong = 0;
+    e2e::Point first{-1, -1};
+    for (int y = 0; y < capture.Height(); ++y) {
+      for (int x = 0; x < capture.Width(); ++x) {
+        const bool onControl = std::any_of(std::begin(controls), std::end(controls), [&](auto& c) {
+          return x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+        });
+        if (onControl || capture.At(x, y) == face) continue;
+        if (wrong++ == 0) first = {x, y};
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels off the face colour, the first at " << first.x << ", "
+                        << first.y;
   }
 
   Lamps Sample(int scale = 1) {
@@ -200,7 +234,8 @@ class WineDesktop : public ::testing::Test {
   }
 
   // The lamps go on alternating at the starting pace for `duration`, each
-  // tick within the grain of a window timer (16 ms) of its place.
+  // tick within 16 ms of its place: no worse than a window timer's grain on
+  // Windows (15.6 ms), the least a loop of the system's may give.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
@@ -243,33 +278,7 @@ TEST_F(WineDesktop, MaximisedItIsFaceColourOutsideTheControlsAndRestoredAsStored
     EXPECT_GT(place_.client.height, 136);
     const e2e::Capture capture = CaptureClient();
     ASSERT_TRUE(capture.Taken());
-    // Where the controls and lamps stand: the rest is the form's face.
-    const e2e::Rect controls[] = {
-        {16, 16, 65, 65}, {120, 16, 65, 65}, {8, 96, 145, 33}, {160, 104, 24, 17}};
-    const e2e::Rgb face = place_.face;
-    // The slider and the label are there, drawn on it.
-    for (const e2e::Rect& control : {controls[2], controls[3]}) {
-      int drawn = 0;
-      for (int y = control.y; y < control.y + control.height; ++y) {
-        for (int x = control.x; x < control.x + control.width; ++x) {
-          drawn += capture.At(x, y) == face ? 0 : 1;
-        }
-      }
-      EXPECT_GT(drawn, 20) << "nothing drawn at " << control.x << ", " << control.y;
-    }
-    int wrong = 0;
-    e2e::Point first{-1, -1};
-    for (int y = 0; y < capture.Height(); ++y) {
-      for (int x = 0; x < capture.Width(); ++x) {
-        const bool onControl = std::any_of(std::begin(controls), std::end(controls), [&](auto& c) {
-          return x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
-        });
-        if (onControl || capture.At(x, y) == face) continue;
-        if (wrong++ == 0) first = {x, y};
-      }
-    }
-    EXPECT_EQ(wrong, 0) << "pixels off the face colour, the first at " << first.x << ", "
-                        << first.y;
+    ExpectFaceOutsideTheControls(capture, 1);
     ExpectBeat(2000ms, "maximised");
   }
 
@@ -310,14 +319,18 @@ TEST_F(WineDesktop, BeatsOnWhileTheSystemRunsItsOwnLoops) {
   {
     SCOPED_TRACE("the mouse held down on the minimise box");
     place_ = Where();
+    ASSERT_GT(place_.minimiseBox.x, 0) << "the reader found no minimise box";
     const e2e::Point box = OnScreen(place_.minimiseBox);
     x_.MoveMouse(box.x, box.y);
     x_.PressButton(1);
     ExpectBeat(3000ms, "a caption button was held");
-    // Let go away from the box: the window stays as it is.
-    x_.MoveMouse(box.x - 60, box.y + 60);
+    // Let go on the box: the window minimises, so the button's own loop
+    // ran all along.
     x_.ReleaseButton(1);
-    EXPECT_FALSE(Where().minimised);
+    EXPECT_TRUE(WaitUntil([](const Place& p) { return p.minimised; }))
+        << "released on its box, the window did not minimise";
+    SystemCommand("r");
+    ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   }
   CloseAndExpectExitZero();
 }
@@ -356,12 +369,16 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   {
     // Out of sight, the timer goes on: assistive technology sees the left
     // lamp change.
+    // Each reading is a Wine process of its own: slow, so the bound is wide,
+    // and one that failed says nothing.
     std::set<std::string> seen;
-    const auto end = Clock::now() + 4s;
+    const auto end = Clock::now() + 12s;
     while (seen.size() < 2 && Clock::now() < end) {
-      seen.insert(Fields(Inspect("accessible"), "element id=1")["description"]);
+      const std::string said = Fields(Inspect("accessible"), "element id=1")["description"];
+      if (!said.empty()) seen.insert(said);
     }
-    EXPECT_EQ(seen.size(), 2U) << "the lamps stood still while the window was minimised";
+    EXPECT_EQ(seen, (std::set<std::string>{"black", "red"}))
+        << "the lamps stood still while the window was minimised";
   }
   SystemCommand("r");
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
@@ -389,11 +406,8 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
 
   const e2e::Capture capture = CaptureClient();
   ASSERT_TRUE(capture.Taken());
-  const e2e::Rgb face = capture.At(3, 3);
-  // Beyond the old size, right and below: the form's face.
-  for (const e2e::Point p : {e2e::Point{390, 10}, e2e::Point{10, 266}, e2e::Point{390, 266}}) {
-    EXPECT_EQ(capture.At(p.x, p.y), face) << "at " << p.x << ", " << p.y;
-  }
+  ExpectFaceOutsideTheControls(capture, 2);
+  const e2e::Rgb face = place_.face;
   // The lit lamp is twice as large: 130 pixels across its middle row.
   const bool leftLit = !(capture.At(96, 96) == e2e::Rgb{});
   const int centre = leftLit ? 96 : 304;
@@ -424,7 +438,8 @@ TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
 TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
   std::set<std::string> leftSeen, rightSeen;
-  const auto end = Clock::now() + 6s;
+  // Each reading is a Wine process of its own: the bound is wide.
+  const auto end = Clock::now() + 15s;
   while ((leftSeen.size() < 2 || rightSeen.size() < 2) && Clock::now() < end) {
     const std::string out = Inspect("accessible");
     ASSERT_EQ(Number(Fields(out, "children"), "count"), 4) << out;

@@ -122,6 +122,18 @@ int Accessible(HWND window) {
   return 0;
 }
 
+// What the window says lies at a point of the screen; nowhere when it does
+// not answer within 2 s, so that a window that stopped reading its messages
+// cannot hold the reader.
+LRESULT HitTest(HWND window, LONG x, LONG y) {
+  DWORD_PTR hit = HTNOWHERE;
+  if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000,
+                           &hit)) {
+    return HTNOWHERE;
+  }
+  return static_cast<LRESULT>(hit);
+}
+
 int Place(HWND window) {
   RECT frame, client;
   GetWindowRect(window, &frame);
@@ -143,7 +155,7 @@ int Place(HWND window) {
   // along the caption's middle row (all of a minimised window is caption).
   const LONG row = (frame.top + (IsIconic(window) ? frame.bottom : origin.y)) / 2;
   for (LONG x = frame.left; x < frame.right; ++x) {
-    if (SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, row)) == HTCAPTION) {
+    if (HitTest(window, x, row) == HTCAPTION) {
       std::printf("caption x=%ld y=%ld\n", x + 20, row);  // past its start, clear of the icon
       break;
     }
@@ -155,7 +167,7 @@ int Place(HWND window) {
   for (const auto& box : boxes) {
     LONG first = -1, last = -1;
     for (LONG x = frame.left; x < frame.right; ++x) {
-      if (SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, row)) != box.hit) continue;
+      if (HitTest(window, x, row) != box.hit) continue;
       if (first < 0) first = x;
       last = x;
     }

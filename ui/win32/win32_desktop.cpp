@@ -102,13 +102,7 @@ void Win32Desktop::RunLoop() {
 void Win32Desktop::ServeSignalled(std::size_t index) {
   const std::size_t count = watched_.size();
   if (index >= count) return;
-  {
-    // Held while it is served: the waiter sends no more of this one until
-    // then (an error box opened from a tick does not tick it again).
-    const std::shared_ptr<ModalWaiter::Entry> entry = entries_[index];
-    watched_[index]->Signalled();
-    entry->sent = false;
-  }
+  watched_[index]->Signalled();
   // What is signalled may start or free others: look each one up anew.
   for (std::size_t step = 1; step < count; ++step) {
     const std::size_t next = (index + step) % count;
@@ -172,10 +166,16 @@ LRESULT CALLBACK Win32Desktop::TickWindowProc(HWND window, UINT message, WPARAM 
   const auto found = std::find_if(entries.begin(), entries.end(),
                                   [wParam](const auto& entry) { return entry->id == wParam; });
   if (found == entries.end()) return 0;
+  const std::shared_ptr<ModalWaiter::Entry> entry = *found;  // serving may unwatch it
   desktop->ServeSignalled(static_cast<std::size_t>(found - entries.begin()));
   // The system's loop may take no paint message (a caption button's takes
   // only the mouse's): what the signal changed is painted now, in one go.
   EnumThreadWindows(GetCurrentThreadId(), PaintNow, 0);
+  // Only now may the waiter send this one again: its signals that came
+  // meanwhile make no more ticks, so a tick slower than its period leaves
+  // the system's loop a gap for the mouse. (An error box opened from a tick
+  // sent here therefore does not tick that timer while it is open.)
+  entry->sent = false;
   return 0;
 }
 

@@ -202,8 +202,12 @@ void Win32WindowPeer::Paint() {
   if (!buffer_ && size.cx > 0 && size.cy > 0) {
     buffer_ = CreateCompatibleDC(dc);
     bufferBitmap_ = buffer_ ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
-    if (bufferBitmap_) bufferOld_ = SelectObject(buffer_, bufferBitmap_);
-    bufferSize_ = size;
+    if (bufferBitmap_) {
+      bufferOld_ = SelectObject(buffer_, bufferBitmap_);
+      bufferSize_ = size;
+    } else {
+      ReleaseBuffer();  // painted straight this time, and tried again at the next paint
+    }
   }
   const RECT& area = paint.rcPaint;
   HDC target = bufferBitmap_ ? buffer_ : dc;
