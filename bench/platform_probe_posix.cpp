@@ -48,8 +48,10 @@ Limit WaitForDeadlines(double periodMs, std::size_t count) {
     deadline += period;
     const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
                       static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+    int error = 0;
+    while ((error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr)) == EINTR) {
     }
+    if (error != 0) return {limit.mechanism, {}};  // no limit rather than a made-up one
     limit.wakes.push_back(NowNs());
   }
   return limit;

@@ -120,8 +120,13 @@ Limit WaitForDeadlines(double periodMs, std::size_t count) {
   due.QuadPart = -10'000LL * period;  // relative, in 100 ns units
   if (SetWaitableTimer(timer, &due, period, nullptr, nullptr, FALSE)) {
     limit.wakes.reserve(count);
-    for (std::size_t i = 0; i < count && WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
-         ++i) {
+    // A deadline missed by seconds means the timer is not working: no limit.
+    const DWORD bound = static_cast<DWORD>(period) + 5000;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (WaitForSingleObject(timer, bound) != WAIT_OBJECT_0) {
+        limit.wakes.clear();
+        break;
+      }
       limit.wakes.push_back(NowNs());
     }
     CancelWaitableTimer(timer);

@@ -42,9 +42,10 @@ def main():
           "| p99 / limit | p99 ≤ 3×limit+0.2 |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|:-:|")
     for r in rows:
-        limit = r["limit_p99_err_ms"]
-        ratio = r["p99_err_ms"] / limit if limit else None
-        met = "yes" if r["p99_err_ms"] <= 3 * limit + 0.2 else "no"
+        limit, p99 = r["limit_p99_err_ms"], r["p99_err_ms"]
+        measured = limit is not None and p99 is not None
+        ratio = p99 / limit if measured and limit else None
+        met = "–" if not measured else "yes" if p99 <= 3 * limit + 0.2 else "no"
         server = r.get("server_cpu_pct")
         with_server = None if server is None or r["cpu_pct"] is None else r["cpu_pct"] + server
         print(f"| {r['desktop']} | {r['period_ms']:g} | {r['ticks']} | {fmt(r['median_gap_ms'])} "

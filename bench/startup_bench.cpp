@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     while (!Painted(x, window) && Clock::now() - start < 20s) std::this_thread::sleep_for(1ms);
+    if (!Painted(x, window)) {
+      std::fprintf(stderr, "the window did not paint its lamps within 20 s\n");
+      return 1;
+    }
     startups.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (run == 0) {
       std::this_thread::sleep_for(3s);  // a few beats, then the peak so far

@@ -1,19 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// How evenly a series of ticks kept a requested period.
+// How evenly a series of ticks kept a requested period. Fewer than two ticks
+// measure nothing: the figures are then not numbers, printed as null.
 struct TickStats {
+  static constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
   std::size_t ticks = 0;
-  double medianGapMs = 0;
-  double p50ErrMs = 0;  // of |gap - period|
-  double p99ErrMs = 0;
-  double maxErrMs = 0;
-  double driftMs = 0;  // last - first - (ticks - 1) x period
+  double medianGapMs = kUnmeasured;
+  double p50ErrMs = kUnmeasured;  // of |gap - period|
+  double p99ErrMs = kUnmeasured;
+  double maxErrMs = kUnmeasured;
+  double driftMs = kUnmeasured;  // last - first - (ticks - 1) x period
 };
 
 // `timesNs`: when each tick came, on a monotonic clock.

@@ -103,13 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
                     kNoDisplay,
                     true},
         // X11 first, then Wayland, which is not installed: that is what failed.
-        StartupCase{
-            "AnXServerThatIsNotThereAndNoWaylandPlugin",
-            {{"DISPLAY", ":917"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", ""}},
-            "cannot open the window: could not connect to display :917; Could not find "
-            "the Qt platform plugin \"wayland\"",
-            false,
-            true}),
+        StartupCase{"AnXServerThatIsNotThereAndNoWaylandPlugin",
+                    // The plugin folder from the copy's qt.conf alone, not the caller's.
+                    {{"DISPLAY", ":917"},
+                     {"WAYLAND_DISPLAY", "wayland-0"},
+                     {"QT_QPA_PLATFORM", ""},
+                     {"QT_PLUGIN_PATH", ""},
+                     {"QT_QPA_PLATFORM_PLUGIN_PATH", ""}},
+                    "cannot open the window: could not connect to display :917; Could not find "
+                    "the Qt platform plugin \"wayland\"",
+                    false,
+                    true}),
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

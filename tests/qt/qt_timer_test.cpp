@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -65,7 +67,7 @@ struct TimerUnderTest {
   std::pair<std::int64_t, std::int64_t> NextExpiry() const {
     itimerspec held{};
     const std::int64_t before = NowNs();
-    timerfd_gettime(fd, &held);
+    EXPECT_EQ(timerfd_gettime(fd, &held), 0) << "the kernel did not answer: " << strerror(errno);
     const std::int64_t after = NowNs();
     const std::int64_t left = held.it_value.tv_sec * 1'000'000'000LL + held.it_value.tv_nsec;
     return {before + left, after + left};
@@ -73,7 +75,8 @@ struct TimerUnderTest {
 
   bool Disarmed() const {
     itimerspec held{};
-    timerfd_gettime(fd, &held);
+    // Unanswered, nothing is known to be disarmed.
+    if (timerfd_gettime(fd, &held) != 0) return false;
     return held.it_value.tv_sec == 0 && held.it_value.tv_nsec == 0;
   }
 };
