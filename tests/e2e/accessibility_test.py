@@ -2,7 +2,8 @@
 """The program as assistive technology sees it through AT-SPI: the window
 "super :)", a slider named "bpm" standing at 700, and two lamps, each with a
 name and the colour it shows: the left one black or red, the right one black
-or green, never both lit at once, and each changing over time.
+or green, never both lit at once, and each changing over time, also while
+the window is minimised.
 
     accessibility_test.py PROGRAM
 
@@ -10,6 +11,8 @@ Run it on a display (with_desktop.sh) and a private session bus
 (dbus-run-session); it starts the accessibility bus on that session and
 tells it, as a screen reader does, that a tool is listening."""
 
+import ctypes
+import re
 import subprocess
 import sys
 import tempfile
@@ -97,6 +100,43 @@ def lamp_faults(left, right):
     return faults
 
 
+def minimise(title):
+    """Asks the window manager to minimise the window titled `title`, as its
+    minimise button does, and waits until it has."""
+    info = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True,
+                          timeout=10).stdout
+    found = re.search(r"Window id: (0x[0-9a-f]+)", info)
+    if not found:
+        return f"no X window titled {title!r}"
+    window = found.group(1)
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    xlib.XIconifyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        return "no X display"
+    xlib.XIconifyWindow(display, int(window, 16), xlib.XDefaultScreen(display))
+    xlib.XCloseDisplay(display)  # flushes the request
+    until("the window to be minimised", 5, lambda: "Iconic" in subprocess.run(
+        ["xprop", "-id", window, "WM_STATE"], capture_output=True, text=True,
+        timeout=10).stdout)
+    return None
+
+
+def changes_while_minimised(left):
+    """Out of sight, the timer goes on: the left lamp says both its colours
+    within 2 s."""
+    said = set()
+    end = time.monotonic() + 2
+    while time.monotonic() < end and len(said) < 2:
+        said.add(left.description)
+        time.sleep(0.05)
+    return [] if said == LEFT_SAYS else [f"minimised, the left lamp said only {sorted(said)}"]
+
+
 def main():
     program = sys.argv[1]
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
@@ -126,6 +166,8 @@ def main():
         failures += [f"no lamp named {name}" for name in lamps if lamps[name] is None]
         if None not in lamps.values():
             failures += lamp_faults(lamps["Shape1"], lamps["Shape2"])
+            refused = minimise("super :)")
+            failures += [refused] if refused else changes_while_minimised(lamps["Shape1"])
     finally:
         for process in (beat, launcher):
             if process is None:
