@@ -79,7 +79,8 @@ inline constexpr double kTimerStartToFoundMs = 250;
 // Whether the ticks can all lie on one grid, first + n x `periodMs`, each
 // reaching the screen no more than `lagMs` after its place on it. Says why
 // not, or nothing. The spans of the changes are the grain: a period off by
-// less than they allow passes.
+// less than they allow passes (300 ms for 301 does, over a watch of a few
+// seconds); the exact period is the virtual-clock tests' to check.
 std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs);
 // The same for the ticks of several watches, in order, with unwatched time
 // between them: the first tick of each later watch counts at the grid place

@@ -33,11 +33,11 @@ std::vector<std::string> programCommand;
 // milliseconds to reach the X server (under Wine, whose flush of the
 // window's picture is the slowest, up to 7 ms was seen).
 constexpr double kLagMs = 25;
-// Pixels the frame may stand off 192, 124, across and down: a desktop that
-// draws its own frame inside the window manager's may place the client a
-// little off.
-int toleranceX = 0;
-int toleranceY = 0;
+// Pixels by which the client stands off where the window manager's frame
+// puts it, across and down: a desktop that draws its own frame inside the
+// window manager's (Wine's) puts the client inside that frame's border.
+int offsetX = 0;
+int offsetY = 0;
 // The screen's density over the layout's: the window, its place and its
 // lamps are that much larger.
 int scale = 1;
@@ -112,8 +112,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const e2e::Rect frame = x.FrameExtents(window);
     EXPECT_EQ(client.width, Scaled(198));
     EXPECT_EQ(client.height, Scaled(136));
-    EXPECT_NEAR(client.x - frame.x, Scaled(192), toleranceX) << "frame's left edge";
-    EXPECT_NEAR(client.y - frame.y, Scaled(124), toleranceY) << "frame's top edge";
+    EXPECT_EQ(client.x - frame.x, Scaled(192) + offsetX) << "frame's left edge";
+    EXPECT_EQ(client.y - frame.y, Scaled(124) + offsetY) << "frame's top edge";
   }
 
   {
@@ -265,11 +265,9 @@ int main(int argc, char** argv) {
   for (; first < argc; ++first) {
     const std::string option = argv[first];
     const auto value = [&option] { return std::stoi(option.substr(option.find('=') + 1)); };
-    if (option.rfind("--placement-tolerance=", 0) == 0) {  // ACROSS[,DOWN]
-      toleranceX = toleranceY = value();
-      if (option.find(',') != std::string::npos) {
-        toleranceY = std::stoi(option.substr(option.find(',') + 1));
-      }
+    if (option.rfind("--placement-offset=", 0) == 0) {  // ACROSS,DOWN
+      offsetX = value();
+      offsetY = std::stoi(option.substr(option.find(',') + 1));
     } else if (option.rfind("--scale=", 0) == 0) {
       scale = value();
     } else if (option.rfind("--error-box=", 0) == 0) {
