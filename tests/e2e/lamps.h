@@ -69,13 +69,6 @@ Beat ReadBeatFromStart(const std::vector<Change>& changes);
 // each can have been.
 std::vector<double> Gaps(const Beat& beat);
 
-// The most by which the program's timer may start before a test finds its
-// window: the timer starts as the window is made, and the window is found
-// once it is shown (10 to 60 ms were seen on X11, Wine and Weston). A first
-// tick sooner than 1000 ms less this after the window was found came too
-// soon, however long the program took to start.
-inline constexpr double kTimerStartToFoundMs = 250;
-
 // Whether the ticks can all lie on one grid, first + n x `periodMs`, each
 // reaching the screen no more than `lagMs` after its place on it. Says why
 // not, or nothing. The spans of the changes are the grain: a period off by

@@ -39,6 +39,13 @@ constexpr int kShadow = 32;
 // up to a frame of its 60 Hz output later.
 constexpr double kLagMs = 35;
 
+// The most by which the program's timer may start before the test finds
+// its window in Weston's record: the timer starts as the window is made,
+// and Weston records it after its first frame (about 300 ms later under the
+// sanitizers, 30 to 60 ms without). A first tick sooner than 1000 ms less
+// this after the window was found came too soon.
+constexpr double kTimerStartToFoundMs = 500;
+
 // Runs a helper of Weston's to its end and returns what it printed.
 std::string Run(const std::vector<std::string>& command) {
   e2e::ChildProcess helper(command);
@@ -134,7 +141,7 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     ASSERT_FALSE(beat.ticks.empty());
     EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
         << "the first period was shorter than 1000 ms";
-    EXPECT_GE(Ms(beat.ticks.front().latest - shown), 1000 - e2e::kTimerStartToFoundMs)
+    EXPECT_GE(Ms(beat.ticks.front().latest - shown), 1000 - kTimerStartToFoundMs)
         << "the first period was shorter than 1000 ms";
     EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
     const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);

@@ -33,6 +33,12 @@ std::vector<std::string> programCommand;
 // milliseconds to reach the X server (under Wine, whose flush of the
 // window's picture is the slowest, up to 7 ms was seen).
 constexpr double kLagMs = 25;
+// The most by which the program's timer may start before the test finds
+// its window: the timer starts as the window is made, and the window is
+// found once it is shown (10 to 60 ms were seen on X11 and under Wine). A
+// first tick sooner than 1000 ms less this after the window was found came
+// too soon, however long the program took to start.
+constexpr double kTimerStartToFoundMs = 250;
 // Pixels by which the client stands off where the window manager's frame
 // puts it, across and down: a desktop that draws its own frame inside the
 // window manager's (Wine's) puts the client inside that frame's border.
@@ -126,7 +132,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     // tick is on the screen by the end of the reading that shows it.
     const e2e::Change& first = beat.ticks.front();
     EXPECT_GE(Ms(first.latest - started), 1000) << "the first period was shorter than 1000 ms";
-    EXPECT_GE(Ms(first.latest - shown), 1000 - e2e::kTimerStartToFoundMs)
+    EXPECT_GE(Ms(first.latest - shown), 1000 - kTimerStartToFoundMs)
         << "the first period was shorter than 1000 ms";
     EXPECT_LT(Ms(first.earliest - shown), 1800) << "the first tick came late";
     EXPECT_GE(beat.ticks.size(), 7U);
