@@ -11,7 +11,7 @@ void SetId(VARIANT* variant, LONG id) {
 
 // A text answered, or S_FALSE and no text when there is none.
 HRESULT Answer(const std::wstring& text, BSTR* out) {
-  if (!out) return E_INVALIDARG;
+  if (!out) return E_POINTER;
   *out = nullptr;
   if (text.empty()) return S_FALSE;
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));

@@ -2,11 +2,6 @@
 
 namespace ui::win32 {
 
-namespace {
-// The thread ends at once when told to: it only ever waits for handles.
-constexpr DWORD kThreadEndMs = 5000;
-}  // namespace
-
 ModalWaiter::Entry::Entry(HANDLE original, std::uintptr_t id) : id(id) {
   HANDLE process = GetCurrentProcess();
   if (!DuplicateHandle(process, original, process, &handle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
@@ -29,7 +24,9 @@ ModalWaiter::~ModalWaiter() {
     quitting_ = true;
     ReleaseSRWLockExclusive(&lock_);
     SetEvent(wake_);
-    WaitForSingleObject(thread_, kThreadEndMs);
+    // It ends at once when told to, as it only ever waits for handles; what
+    // it uses is freed below, so it must have ended first.
+    WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
   }
   if (wake_) CloseHandle(wake_);
