@@ -424,7 +424,20 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
 // ends, and yet the window paints, takes a key and closes.
 TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "slow-tick"}));
-  EXPECT_GE(Watch(2000ms).size(), 5U) << "the lamps were not painted anew";
+  {
+    // Starved like this, the screen shows a new state only a few times a
+    // second under Wine (3 to 8 changes in 2 s were seen): watch until four
+    // changes, within 10 s. A loop that serves only the timer shows none.
+    int changes = 0;
+    Lamps last = Sample();
+    for (const auto end = Clock::now() + 10s; changes < 4 && Clock::now() < end;) {
+      std::this_thread::sleep_for(2ms);
+      const Lamps now = Sample();
+      changes += now == last ? 0 : 1;
+      last = now;
+    }
+    EXPECT_GE(changes, 4) << "the lamps were not painted anew";
+  }
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
   // One step slower: a 2 ms period, still shorter than the tick.
   x_.PressKey("Left");
