@@ -36,8 +36,8 @@ class Waitable {
 // some read only mouse messages. While one runs, a waiter thread waits for
 // the handles instead and sends each signal to this thread, which every
 // loop serves. The waiter only runs during those loops: a tick sent from
-// another thread costs about twice the CPU of one taken in the loop's own
-// wait, the Wine server's included (under Wine, at a 1 ms beat; bench/run's
+// another thread costs more CPU than one taken in the loop's own wait (1.6
+// times, the Wine server's included, under Wine at a 1 ms beat: bench/run's
 // "wine-system-loop" row against its "wine" row).
 class Win32Desktop : public Desktop {
  public:
