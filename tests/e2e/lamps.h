@@ -69,6 +69,13 @@ Beat ReadBeatFromStart(const std::vector<Change>& changes);
 // each can have been.
 std::vector<double> Gaps(const Beat& beat);
 
+// How much later one tick may reach an X server's screen than another,
+// after its place on the timer's grid: the repaint throttle may put its
+// paint off to the next frame (16 ms at 60 Hz), and the picture then takes a
+// few more milliseconds to reach the X server (under Wine, whose flush of
+// the window's picture is the slowest, up to 7 ms was seen).
+inline constexpr double kLagToXServerMs = 25;
+
 // Whether the ticks can all lie on one grid, first + n x `periodMs`, each
 // reaching the screen no more than `lagMs` after its place on it. Says why
 // not, or nothing. The spans of the changes are the grain: a period off by

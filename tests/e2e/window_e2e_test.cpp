@@ -27,12 +27,6 @@ double Ms(Clock::duration duration) {
 }
 
 std::vector<std::string> programCommand;
-// How much later one tick may reach the screen than another, after its
-// place on the timer's grid: the repaint throttle may put its paint off to
-// the next frame (16 ms at 60 Hz), and the picture then takes a few more
-// milliseconds to reach the X server (under Wine, whose flush of the
-// window's picture is the slowest, up to 7 ms was seen).
-constexpr double kLagMs = 25;
 // The most by which the program's timer may start before the test finds
 // its window: the timer starts as the window is made, and the window is
 // found once it is shown (10 to 60 ms were seen on X11 and under Wine). A
@@ -136,7 +130,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
         << "the first period was shorter than 1000 ms";
     EXPECT_LT(Ms(first.earliest - shown), 1800) << "the first tick came late";
     EXPECT_GE(beat.ticks.size(), 7U);
-    const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
+    const auto offGrid = e2e::OffGrid(beat, 301, e2e::kLagToXServerMs);
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
     beforeMinimised = beat;
   }
@@ -196,7 +190,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     EXPECT_GE(beat.ticks.size(), 5U);
-    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, kLagMs);
+    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::kLagToXServerMs);
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 

@@ -234,13 +234,14 @@ class WineDesktop : public ::testing::Test {
   }
 
   // The lamps go on alternating at the starting pace for `duration`, each
-  // tick within 16 ms of its place: no worse than a window timer's grain on
-  // Windows (15.6 ms), the least a loop of the system's may give.
+  // tick on the screen within the usual lag of its place on the grid: a
+  // tick served late by as much as a window timer's grain on Windows
+  // (15.6 ms) would already stand out against the other ticks.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
     EXPECT_GE(beat.ticks.size(), expected - 1) << "the beat stopped while " << during;
-    const auto offGrid = e2e::OffGrid(beat, kPeriod, 16);
+    const auto offGrid = e2e::OffGrid(beat, kPeriod, e2e::kLagToXServerMs);
     EXPECT_FALSE(offGrid) << "while " << during << ": " << *offGrid;
   }
 
@@ -385,9 +386,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   std::this_thread::sleep_for(300ms);
   const e2e::Beat after = Beat(Watch(2500ms));
   ASSERT_GE(after.ticks.size(), 5U);
-  // A tick reaches the screen within a frame (16 ms) of its place: a paint
-  // may be put off to the next frame.
-  const auto offGrid = e2e::OffGrid({before, after}, kPeriod, 16);
+  const auto offGrid = e2e::OffGrid({before, after}, kPeriod, e2e::kLagToXServerMs);
   EXPECT_FALSE(offGrid) << "a tick after the restore is off the grid: " << *offGrid;
   CloseAndExpectExitZero();
 }
