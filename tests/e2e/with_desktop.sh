@@ -38,8 +38,10 @@ wm_answers() {
 start_desktop() {
   local dir=$1
   # Output goes to files: a server that outlives us must not hold the
-  # caller's terminal or pipe open.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+  # caller's terminal or pipe open. No reset when the last client leaves:
+  # a reset drops any client still in its handshake, and our probes come
+  # and go while the window manager connects.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
     3>"$dir/display" </dev/null >"$dir/server.log" 2>&1 &
   local server=$!
   disown  # its end is ours to see to, not the shell's to report
@@ -56,9 +58,18 @@ start_desktop() {
   fi
   HOME="$workdir" openbox --sm-disable --config-file "$workdir/openbox.xml" \
     </dev/null >"$dir/wm.log" 2>&1 &
+  local wm=$!
   disown
-  if ! wait_until 10 wm_answers; then
-    why="the window manager did not come up on $DISPLAY within 10 s"
+  wm_answers_or_ended() { wm_answers || ! kill -0 "$wm" 2>/dev/null; }
+  wait_until 10 wm_answers_or_ended
+  if ! wm_answers; then
+    if kill -0 "$wm" 2>/dev/null; then
+      why="the window manager did not come up on $DISPLAY within 10 s"
+    elif server_answers; then
+      why="the window manager ended before it came up; $DISPLAY still answers a client"
+    else
+      why="the window manager ended before it came up; $DISPLAY no longer answers a client"
+    fi
     return 1
   fi
 }
