@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# The desktop harness against an X server that announces a display, never
-# serves it and ignores SIGTERM: the real-window test must fail within 60 s,
-# say why, and leave no process behind.
+# The desktop harness when its desktop cannot start: the real-window test
+# must fail within 60 s, say why, and leave no process behind.
 #
-#   harness_test.sh WITH_DESKTOP COMMAND...
+#   harness_test.sh silent-server|wm-ends WITH_DESKTOP COMMAND...
+#
+# silent-server: an X server that announces a display, never serves it and
+#                ignores SIGTERM.
+# wm-ends:       the real X server, and a window manager that ends at once,
+#                as one does that cannot open its display.
 set -uo pipefail
-harness=$1
-shift
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/processes.sh"
+case=$1
+harness=$2
+shift 2
 
 stand_in=$(mktemp -d)
 trap 'rm -rf "$stand_in"' EXIT
-cat >"$stand_in/Xvfb" <<'STAND_IN'
+# Each stand-in notes its pid, and the harness's tag, by which the harness
+# ends everything it started.
+export STAND_IN_PIDS=$stand_in/pids STAND_IN_TAGS=$stand_in/tags
+case $case in
+  silent-server)
+    expected="did not answer a client"
+    cat >"$stand_in/Xvfb" <<'STAND_IN'
 #!/usr/bin/env bash
 trap '' TERM
 echo $$ >>"$STAND_IN_PIDS"
+env | grep ^BEAT_DESKTOP_RUN= >>"$STAND_IN_TAGS"
 while [ $# -gt 0 ]; do
   [ "$1" = -displayfd ] && fd=$2
   shift
@@ -21,8 +35,23 @@ done
 echo 917 >&"$fd"
 exec sleep 600
 STAND_IN
-chmod +x "$stand_in/Xvfb"
-export STAND_IN_PIDS=$stand_in/pids
+    ;;
+  wm-ends)
+    expected="the window manager ended before it came up; :[0-9]* still answers a client"
+    cat >"$stand_in/openbox" <<'STAND_IN'
+#!/usr/bin/env bash
+# The real server: the shell that started this started it too.
+pgrep -P "$PPID" -x Xvfb >>"$STAND_IN_PIDS"
+env | grep ^BEAT_DESKTOP_RUN= >>"$STAND_IN_TAGS"
+exit 1
+STAND_IN
+    ;;
+  *)
+    echo "unknown case: $case" >&2
+    exit 2
+    ;;
+esac
+chmod +x "$stand_in"/*
 
 start=$(date +%s)
 # Into a file, not a pipe: a process left behind must not hang this test.
@@ -41,13 +70,18 @@ fail() {
 [ "$status" -ne 0 ] || fail "the harness reported success"
 [ "$status" -ne 137 ] || fail "the harness had to be killed"
 [ "$seconds" -lt 60 ] || fail "the harness took $seconds s, not under 60"
-grep -q "did not answer a client" <<<"$output" || fail "no clear message"
-[ -s "$STAND_IN_PIDS" ] || fail "the stand-in server was never started"
-while read -r pid; do
+grep -q "$expected" <<<"$output" || fail "no message saying: $expected"
+[ -s "$STAND_IN_PIDS" ] || fail "the stand-in noted no process: never started, or no server found"
+[ -s "$STAND_IN_TAGS" ] || fail "the stand-in did not carry the harness's tag"
+left=$({
+  cat "$STAND_IN_PIDS"
+  while read -r tag; do tagged_pids "$tag"; done <"$STAND_IN_TAGS"
+} 2>/dev/null | sort -u)
+for pid in $left; do
   if kill -0 "$pid" 2>/dev/null; then
-    fail "the stand-in server $pid is still running"
+    fail "process $pid of the harness is still running: $(tr '\0' ' ' </proc/"$pid"/cmdline)"
     kill -KILL "$pid"
   fi
-done <"$STAND_IN_PIDS"
+done
 [ "$failures" -eq 0 ] && echo "passed"
 exit $((failures > 0))

@@ -60,12 +60,14 @@ start_desktop() {
     </dev/null >"$dir/wm.log" 2>&1 &
   local wm=$!
   disown
-  wm_answers_or_ended() { wm_answers || ! kill -0 "$wm" 2>/dev/null; }
-  wait_until 10 wm_answers_or_ended
-  if ! wm_answers; then
-    if kill -0 "$wm" 2>/dev/null; then
-      why="the window manager did not come up on $DISPLAY within 10 s"
-    elif server_answers; then
+  wm_ended() { ! kill -0 "$wm" 2>/dev/null; }
+  wm_answers_or_ended() { wm_answers || wm_ended; }
+  if ! wait_until 10 wm_answers_or_ended; then
+    why="the window manager did not come up on $DISPLAY within 10 s"
+    return 1
+  fi
+  if wm_ended; then
+    if server_answers; then
       why="the window manager ended before it came up; $DISPLAY still answers a client"
     else
       why="the window manager ended before it came up; $DISPLAY no longer answers a client"
