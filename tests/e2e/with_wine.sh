@@ -17,6 +17,17 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/processes.sh"
 
+# Wine maps some pages at fixed low addresses. Debian's Wine has no
+# preloader to keep them free, and its loader sits just below them, so a heap
+# placed at random after the loader now and then covers one, and the program
+# never starts ("failed to map the shared user data"). Everything here,
+# inherited by every process the command starts, runs without address
+# randomisation, which puts the heap right after the loader.
+readonly no_randomize=0x0040000
+if ! ((0x$(cat /proc/self/personality) & no_randomize)); then
+  exec setarch "$(uname -m)" --addr-no-randomize "$0" "$@"
+fi
+
 dpi=
 desktop=
 while [ $# -gt 0 ]; do
