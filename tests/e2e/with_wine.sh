@@ -20,12 +20,18 @@ source "$here/processes.sh"
 # Wine maps some pages at fixed low addresses. Debian's Wine has no
 # preloader to keep them free, and its loader sits just below them, so a heap
 # placed at random after the loader now and then covers one, and the program
-# never starts ("failed to map the shared user data"). Everything here,
-# inherited by every process the command starts, runs without address
-# randomisation, which puts the heap right after the loader.
-readonly no_randomize=0x0040000
+# never starts ("failed to map the shared user data"). Everything started
+# from here runs without address randomisation, which puts the heap right
+# after the loader. Where the system refuses that (some container sandboxes
+# do), the run goes on as before, with a warning.
+readonly no_randomize=0x40000
 if ! ((0x$(cat /proc/self/personality) & no_randomize)); then
-  exec setarch "$(uname -m)" --addr-no-randomize "$0" "$@"
+  fixed_layout=(setarch "$(uname -m)" --addr-no-randomize)
+  if "${fixed_layout[@]}" true 2>/dev/null; then
+    exec "${fixed_layout[@]}" "$BASH" "$here/${0##*/}" "$@"
+  fi
+  echo "warning: address randomisation could not be turned off;" \
+    "Wine may now and then fail to start" >&2
 fi
 
 dpi=
