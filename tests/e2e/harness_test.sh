@@ -2,12 +2,14 @@
 # The desktop harness when its desktop cannot start: the real-window test
 # must fail within 60 s, say why, and leave no process behind.
 #
-#   harness_test.sh silent-server|wm-ends WITH_DESKTOP COMMAND...
+#   harness_test.sh silent-server|wm-ends|server-dies WITH_DESKTOP COMMAND...
 #
 # silent-server: an X server that announces a display, never serves it and
 #                ignores SIGTERM.
 # wm-ends:       the real X server, and a window manager that ends at once,
 #                as one does that cannot open its display.
+# server-dies:   the same, but the server is gone when the window manager
+#                ends.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/processes.sh"
@@ -36,13 +38,21 @@ echo 917 >&"$fd"
 exec sleep 600
 STAND_IN
     ;;
-  wm-ends)
-    expected="the window manager ended before it came up; :[0-9]* still answers a client"
+  wm-ends | server-dies)
+    if [ "$case" = wm-ends ]; then
+      expected="the window manager ended before it came up; :[0-9]* still answers a client"
+    else
+      expected="the window manager ended before it came up; :[0-9]* no longer answers a client"
+      export STAND_IN_KILLS_SERVER=1
+    fi
     cat >"$stand_in/openbox" <<'STAND_IN'
 #!/usr/bin/env bash
 # The real server: the shell that started this started it too.
-pgrep -P "$PPID" -x Xvfb >>"$STAND_IN_PIDS"
+server=$(pgrep -P "$PPID" -x Xvfb)
+echo "$server" >>"$STAND_IN_PIDS"
 env | grep ^BEAT_DESKTOP_RUN= >>"$STAND_IN_TAGS"
+# shellcheck disable=SC2086 # one pid a word
+[ -z "${STAND_IN_KILLS_SERVER:-}" ] || kill -KILL $server
 exit 1
 STAND_IN
     ;;

@@ -31,11 +31,12 @@ std::string Describe(const Lamps& lamps) {
 }
 
 std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
-                          std::chrono::milliseconds duration, std::chrono::milliseconds pause) {
+                          std::chrono::milliseconds duration, std::chrono::milliseconds pause,
+                          std::size_t enough) {
   std::vector<Change> changes;
   std::optional<Clock::time_point> lastStart;
   const auto end = Clock::now() + duration;
-  while (Clock::now() < end) {
+  while (Clock::now() < end && changes.size() < enough) {
     const auto start = Clock::now();
     const std::optional<Lamps> now = read();
     const auto done = Clock::now();

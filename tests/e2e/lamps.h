@@ -6,6 +6,7 @@
 // and right green in turn, one lamp lit at a time.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,13 +41,14 @@ struct Change {
   Lamps lamps;
 };
 
-// Reads the lamps with `read` until `duration` has passed, pausing `pause`
-// between readings, and returns every change seen, the first reading first
-// (its span begins with it). A reading for which `read` gives nothing (it
-// could not read) is left out.
+// Reads the lamps with `read` until `duration` has passed, or until it has
+// seen `enough` states, pausing `pause` between readings, and returns every
+// change seen, the first reading first (its span begins with it). A reading
+// for which `read` gives nothing (it could not read) is left out.
 std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
                           std::chrono::milliseconds duration,
-                          std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+                          std::chrono::milliseconds pause = std::chrono::milliseconds(0),
+                          std::size_t enough = SIZE_MAX);
 
 // What a series of changes says about the beat.
 struct Beat {

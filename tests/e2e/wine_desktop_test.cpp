@@ -221,8 +221,9 @@ class WineDesktop : public ::testing::Test {
             e2e::Classify(capture.At(152 * scale, 48 * scale))};
   }
 
-  std::vector<Change> Watch(std::chrono::milliseconds duration, int scale = 1) {
-    return e2e::Watch([&] { return std::optional<Lamps>(Sample(scale)); }, duration, 2ms);
+  std::vector<Change> Watch(std::chrono::milliseconds duration, int scale = 1,
+                            std::size_t enough = SIZE_MAX) {
+    return e2e::Watch([&] { return std::optional<Lamps>(Sample(scale)); }, duration, 2ms, enough);
   }
 
   // Checks that the lamps alternate, one lit at a time; the ticks seen.
@@ -423,20 +424,11 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
 // ends, and yet the window paints, takes a key and closes.
 TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "slow-tick"}));
-  {
-    // Starved like this, the screen shows a new state only a few times a
-    // second under Wine (3 to 8 changes in 2 s were seen): watch until four
-    // changes, within 10 s. A loop that serves only the timer shows none.
-    int changes = 0;
-    Lamps last = Sample();
-    for (const auto end = Clock::now() + 10s; changes < 4 && Clock::now() < end;) {
-      std::this_thread::sleep_for(2ms);
-      const Lamps now = Sample();
-      changes += now == last ? 0 : 1;
-      last = now;
-    }
-    EXPECT_GE(changes, 4) << "the lamps were not painted anew";
-  }
+  // Starved like this, the screen shows a new state only a few times a
+  // second under Wine (3 to 8 changes in 2 s were seen): watch until the
+  // first state and four changes, within 10 s. A loop that serves only the
+  // timer shows none.
+  EXPECT_GE(Watch(10s, 1, 5).size(), 5U) << "the lamps were not painted anew";
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
   // One step slower: a 2 ms period, still shorter than the tick.
   x_.PressKey("Left");
