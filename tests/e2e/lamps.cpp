@@ -96,8 +96,9 @@ std::vector<double> Gaps(const Beat& beat) {
   return gaps;
 }
 
-std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,
-                                   double lagMs) {
+std::size_t LateTicksAllowed(std::size_t ticks) { return std::max<std::size_t>(1, ticks / 5); }
+
+Grid FitGrid(const std::vector<Beat>& watches, double periodMs, double lagMs) {
   // Each tick's place on the grid: the next place after the tick before it
   // in the same watch; the one nearest its time for the first of a watch
   // after unwatched time.
@@ -117,7 +118,11 @@ std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double peri
       ticks.push_back({&watch.ticks[i], place});
     }
   }
-  if (ticks.empty()) return "no tick was seen";
+  Grid grid;
+  if (ticks.empty()) {
+    grid.fault = "no tick was seen";
+    return grid;
+  }
 
   // Every other place lights the same lamp: a tick that lit the other one
   // means ticks went missing while no one watched.
@@ -126,34 +131,55 @@ std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double peri
     if ((placed.tick->lamps == ticks.front().tick->lamps) != same) {
       std::ostringstream why;
       why << "the tick at grid place " << placed.place << " lit " << Describe(placed.tick->lamps)
-          << ", not what its place says: ticks went missing between the watches";
-      return why.str();
+          << ", not what its place says: ticks went missing, or the timer started anew, between "
+             "the watches";
+      grid.fault = why.str();
+      return grid;
     }
   }
 
-  // Tick n reached the screen within its change's span and no more than
-  // lagMs after its place on the grid, so the grid's start lies in
-  // [earliest - n x period - lag, latest - n x period) for every n.
-  const Clock::time_point origin = ticks.front().tick->earliest;
-  double from = -1e300, to = 1e300;
-  std::size_t latest = 0, earliest = 0;
-  for (std::size_t i = 0; i < ticks.size(); ++i) {
-    const double shift = static_cast<double>(ticks[i].place) * periodMs;
-    const double low = Ms(ticks[i].tick->earliest - origin) - shift - lagMs;
-    const double high = Ms(ticks[i].tick->latest - origin) - shift;
-    if (low > from) from = low, latest = i;
-    if (high < to) to = high, earliest = i;
+  // Tick n was on the screen by the end of the reading that showed it, and
+  // not before its place, so the grid starts no later than latest - n x
+  // period for every n. The latest such start makes every tick as little
+  // late as it can be.
+  const Clock::time_point reference = ticks.front().tick->earliest;
+  const auto shift = [&](const Placed& placed) {
+    return static_cast<double>(placed.place - ticks.front().place) * periodMs;
+  };
+  double origin = 1e300;
+  for (const Placed& placed : ticks) {
+    origin = std::min(origin, Ms(placed.tick->latest - reference) - shift(placed));
   }
-  if (from <= to) return std::nullopt;
-  std::ostringstream why;
-  why << "no grid of " << periodMs << " ms holds the ticks: ticks " << std::min(latest, earliest)
-      << " and " << std::max(latest, earliest) << " lie " << from - to
-      << " ms further off it than the readings and a lag of " << lagMs << " ms allow";
-  return why.str();
+  grid.origin = reference + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double, std::milli>(origin));
+
+  // How much later than its place and the lag each tick was seen at the
+  // soonest it can have come.
+  std::ostringstream late;
+  std::size_t lateCount = 0;
+  double latest = 0;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    const double by = Ms(ticks[i].tick->earliest - reference) - shift(ticks[i]) - origin - lagMs;
+    if (by <= 0) continue;
+    late << (lateCount++ ? ", " : "") << "tick " << i << " by " << by << " ms";
+    latest = std::max(latest, by);
+  }
+  const std::size_t allowed = LateTicksAllowed(ticks.size());
+  if (lateCount > allowed || latest > kMostLateMs) {
+    std::ostringstream why;
+    why << "no grid of " << periodMs << " ms holds the ticks: " << lateCount << " of "
+        << ticks.size() << " reached the screen later than their places and a lag of " << lagMs
+        << " ms allow (" << late.str() << "); a busy machine may hold back " << allowed
+        << ", each by up to " << kMostLateMs << " ms";
+    grid.fault = why.str();
+  }
+  return grid;
 }
 
-std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs) {
-  return OffGrid(std::vector<Beat>{beat}, periodMs, lagMs);
+Clock::time_point MidGap(const Grid& grid, double periodMs, Clock::time_point after) {
+  const double places = std::ceil(Ms(after - grid.origin) / periodMs - 0.5);
+  return grid.origin + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double, std::milli>((places + 0.5) * periodMs));
 }
 
 std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin) {

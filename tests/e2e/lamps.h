@@ -78,16 +78,50 @@ std::vector<double> Gaps(const Beat& beat);
 // the window's picture is the slowest, up to 7 ms was seen).
 inline constexpr double kLagToXServerMs = 25;
 
-// Whether the ticks can all lie on one grid, first + n x `periodMs`, each
-// reaching the screen no more than `lagMs` after its place on it. Says why
-// not, or nothing. The spans of the changes are the grain: a period off by
-// less than they allow passes (300 ms for 301 does, over a watch of a few
-// seconds); the exact period is the virtual-clock tests' to check.
-std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs);
-// The same for the ticks of several watches, in order, with unwatched time
-// between them: the first tick of each later watch counts at the grid place
-// nearest its time, and must light the lamp that place says.
-std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs, double lagMs);
+// A machine busy with other work can hold a tick back on its way to the
+// screen: the program, its display server or the test that reads the screen
+// may wait for a core. Such a tick comes late once, and the next is on time
+// again, as the timer keeps its grid. So a few ticks may be seen later than
+// the lag allows: at most one in five of the ticks checked, and one in any
+// case, each by no more than kMostLateMs beyond the lag. A wrong period is
+// not one late tick but a drift that grows with every tick (9 ms a tick for
+// 310 ms against 301), so it makes more of them late, and a timer started
+// anew stands off the grid with every tick after it.
+inline constexpr double kMostLateMs = 100;  // a third of the starting 301 ms
+std::size_t LateTicksAllowed(std::size_t ticks);
+
+// The ticks of one or more watches, in order, with unwatched time between
+// them, laid on one grid of `periodMs`. The first tick of each later watch
+// counts at the grid place nearest its time.
+struct Grid {
+  // Why the ticks do not lie on the grid, or nothing.
+  std::optional<std::string> fault;
+  // The grid's place of the first tick: the latest it can be, for no tick
+  // can reach the screen before its place, however busy the machine. Later
+  // it may not be; earlier by up to the lag and the readings' spans.
+  Clock::time_point origin;
+};
+
+// Fits the grid: each tick reached the screen no earlier than its place and
+// no more than `lagMs` after it, but for the late ticks allowed above. The
+// spans of the changes are the grain: a period off by less than they allow
+// passes (300 ms for 301 does, over a watch of a few seconds); the exact
+// period is the virtual-clock tests' to check. The ticks of each later
+// watch must light the lamps their places say: a tick that went missing
+// while no one watched leaves them one tick out of step.
+Grid FitGrid(const std::vector<Beat>& watches, double periodMs, double lagMs);
+inline std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,
+                                          double lagMs) {
+  return FitGrid(watches, periodMs, lagMs).fault;
+}
+inline std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs) {
+  return OffGrid(std::vector<Beat>{beat}, periodMs, lagMs);
+}
+
+// The first moment after `after` that lies halfway between two places of
+// the grid: the furthest from any tick. What the test does there (minimise,
+// restore) falls between two ticks even when it takes a while to happen.
+Clock::time_point MidGap(const Grid& grid, double periodMs, Clock::time_point after);
 
 // The faults, and each reading, in lines for a failure message.
 std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin);

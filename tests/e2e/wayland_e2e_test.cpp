@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/timer_report.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -39,12 +41,8 @@ constexpr int kShadow = 32;
 // up to a frame of its 60 Hz output later.
 constexpr double kLagMs = 35;
 
-// The most by which the program's timer may start before the test finds
-// its window in Weston's record: the timer starts as the window is made,
-// and Weston records it after its first frame (about 300 ms later under the
-// sanitizers, 30 to 60 ms without). A first tick sooner than 1000 ms less
-// this after the window was found came too soon.
-constexpr double kTimerStartToFoundMs = 500;
+// A library to preload into the program that says when it arms its timer.
+std::string preload;
 
 // Runs a helper of Weston's to its end and returns what it printed.
 std::string Run(const std::vector<std::string>& command) {
@@ -92,10 +90,6 @@ QImage Screenshot() {
   return image;
 }
 
-double Ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
 e2e::Lamp Classify(const QColor& c) { return e2e::Classify({c.red(), c.green(), c.blue()}); }
 
 TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
@@ -104,8 +98,10 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   ASSERT_NE(weston, nullptr) << "run under with_weston.sh";
   const Clock::time_point started = Clock::now();  // the program's timer starts later
   // Natively: no X display to prefer. Through XWayland: the session's own.
-  e2e::ChildProcess beat(
-      {program}, {{"DISPLAY", xwayland ? std::getenv("DISPLAY") : ""}, {"QT_QPA_PLATFORM", ""}});
+  std::map<std::string, std::string> environment = e2e::PreloadEnvironment(preload);
+  environment["DISPLAY"] = xwayland ? std::getenv("DISPLAY") : "";
+  environment["QT_QPA_PLATFORM"] = "";
+  e2e::ChildProcess running({program}, environment);
 
   std::optional<View> view;
   for (const auto end = Clock::now() + 20s; !view && Clock::now() < end;) {
@@ -113,8 +109,7 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     if (!view) std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
-                    << beat.Output();
-  const Clock::time_point shown = Clock::now();  // the timer started before
+                    << running.Output();
 
   // Where the client area lies on the output: all of what covers, or, for
   // an X window, that less the pixel Weston's frame adds around it.
@@ -139,13 +134,14 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     ASSERT_FALSE(beat.ticks.empty());
-    EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
-        << "the first period was shorter than 1000 ms";
-    EXPECT_GE(Ms(beat.ticks.front().latest - shown), 1000 - kTimerStartToFoundMs)
-        << "the first period was shorter than 1000 ms";
     EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
-    const auto offGrid = e2e::OffGrid(beat, 301, kLagMs);
-    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    const e2e::Grid grid = e2e::FitGrid({beat}, 301, kLagMs);
+    EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
+    const e2e::TimerStart timer = e2e::FirstTimerStart(running.Output(), started, Clock::now());
+    ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << running.Output();
+    for (const std::string& fault : e2e::FirstPeriodFaults(beat, grid, *timer.at, kLagMs)) {
+      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
+    }
   }
 
   if (xwayland) {
@@ -178,9 +174,9 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   {
     SCOPED_TRACE("the compositor asks the window to close: the program ends with 0");
     ASSERT_EQ(kill(std::atoi(weston), SIGUSR1), 0);
-    const auto status = beat.WaitForExit(10s);
+    const auto status = running.WaitForExit(10s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, 0) << beat.Output();
+    EXPECT_EQ(*status, 0) << running.Output();
   }
 }
 
@@ -189,9 +185,15 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   int first = 1;
-  if (first < argc && std::string(argv[first]) == "--xwayland") {
-    xwayland = true;
-    ++first;
+  for (; first < argc; ++first) {
+    const std::string option = argv[first];
+    if (option == "--xwayland") {
+      xwayland = true;
+    } else if (option.rfind("--preload=", 0) == 0) {
+      preload = option.substr(option.find('=') + 1);
+    } else {
+      break;
+    }
   }
   if (first < argc) program = argv[first];
   return RUN_ALL_TESTS();

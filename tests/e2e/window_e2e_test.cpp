@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/program_output.h"
+#include "tests/e2e/timer_report.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -27,12 +29,11 @@ double Ms(Clock::duration duration) {
 }
 
 std::vector<std::string> programCommand;
-// The most by which the program's timer may start before the test finds
-// its window: the timer starts as the window is made, and the window is
-// found once it is shown (10 to 60 ms were seen on X11 and under Wine). A
-// first tick sooner than 1000 ms less this after the window was found came
-// too soon, however long the program took to start.
-constexpr double kTimerStartToFoundMs = 250;
+// How the test learns when the program armed its timer: a library to
+// preload into it, or the program's own report (the Windows probe's);
+// neither where the program runs as it ships.
+std::string preload;
+bool reportsTimer = false;
 // Pixels by which the client stands off where the window manager's frame
 // puts it, across and down: a desktop that draws its own frame inside the
 // window manager's (Wine's) puts the client inside that frame's border.
@@ -83,6 +84,11 @@ class RealWindow : public ::testing::Test {
     }
   }
 
+  static std::map<std::string, std::string> Environment() {
+    return preload.empty() ? std::map<std::string, std::string>{}
+                           : e2e::PreloadEnvironment(preload);
+  }
+
   static double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -90,8 +96,9 @@ class RealWindow : public ::testing::Test {
 
   // Taken before the program starts: its timer starts later.
   const Clock::time_point started = Clock::now();
-  // The ticks seen before the window is minimised.
+  // The ticks seen before the window is minimised, and their grid.
   e2e::Beat beforeMinimised;
+  e2e::Grid grid;
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -99,12 +106,11 @@ class RealWindow : public ::testing::Test {
 TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   ASSERT_FALSE(programCommand.empty()) << "give the program to run after the test's options";
   if (!errorBoxTitle.empty()) GTEST_SKIP() << "the program shows an error box of its own";
-  e2e::ChildProcess program(programCommand);
+  e2e::ChildProcess program(programCommand, Environment());
 
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; its output:\n"
                         << program.Output();
-  const auto shown = Clock::now();
 
   {
     SCOPED_TRACE("placement and size");
@@ -117,21 +123,28 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 
   {
-    SCOPED_TRACE("both lamps black until the first tick a second after the start, then 301 ms");
+    SCOPED_TRACE(
+        "both lamps black until the first tick a second after the timer's start, then 301 ms");
     const std::vector<e2e::Change> changes = Watch(4000ms);
     const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     ASSERT_FALSE(beat.ticks.empty());
-    // The timer starts after the process and before the window is shown; a
-    // tick is on the screen by the end of the reading that shows it.
-    const e2e::Change& first = beat.ticks.front();
-    EXPECT_GE(Ms(first.latest - started), 1000) << "the first period was shorter than 1000 ms";
-    EXPECT_GE(Ms(first.latest - shown), 1000 - kTimerStartToFoundMs)
-        << "the first period was shorter than 1000 ms";
-    EXPECT_LT(Ms(first.earliest - shown), 1800) << "the first tick came late";
     EXPECT_GE(beat.ticks.size(), 7U);
-    const auto offGrid = e2e::OffGrid(beat, 301, e2e::kLagToXServerMs);
-    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    grid = e2e::FitGrid({beat}, 301, e2e::kLagToXServerMs);
+    EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
+    if (preload.empty() && !reportsTimer) {
+      // Only a bound from before the program started: it catches a short
+      // first period where the program starts fast.
+      EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
+          << "the first period was shorter than 1000 ms";
+    } else {
+      const e2e::TimerStart timer = e2e::FirstTimerStart(program.Output(), started, Clock::now());
+      ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << program.Output();
+      for (const std::string& fault :
+           e2e::FirstPeriodFaults(beat, grid, *timer.at, e2e::kLagToXServerMs)) {
+        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
+      }
+    }
     beforeMinimised = beat;
   }
 
@@ -178,11 +191,20 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
 
   {
     SCOPED_TRACE("minimised, the timer goes on: restored, the ticks stand on the same grid");
+    // Minimised from the middle of one gap to the middle of another, five
+    // ticks later: ticks dropped while minimised would leave the lamps a
+    // tick out of step, and a timer started anew on restore would stand
+    // half a period off the grid.
+    const auto minimised = e2e::MidGap(grid, 301, Clock::now());
+    std::this_thread::sleep_until(minimised);
     x.Iconify(window);
     const auto end = Clock::now() + 3s;
     while (x.IsShown(window) && Clock::now() < end) std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(x.IsShown(window)) << "the window manager did not minimise the window";
-    std::this_thread::sleep_for(1000ms);
+    auto restored = minimised + std::chrono::duration_cast<Clock::duration>(5 * 301ms);
+    while (restored < Clock::now())
+      restored += std::chrono::duration_cast<Clock::duration>(2 * 301ms);
+    std::this_thread::sleep_until(restored);
     x.Restore(window);
     ASSERT_NE(x.WaitForWindow("super :)", 5s), 0U);
     std::this_thread::sleep_for(100ms);
@@ -215,7 +237,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
 // The system's own modal loops: the beat must go on while they run.
 TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
   if (errorBoxTitle.empty()) GTEST_SKIP() << "needs a program that shows an error box";
-  e2e::ChildProcess program(programCommand);
+  e2e::ChildProcess program(programCommand, Environment());
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window appeared; its output:\n" << program.Output();
 
@@ -270,6 +292,10 @@ int main(int argc, char** argv) {
       offsetY = std::stoi(option.substr(option.find(',') + 1));
     } else if (option.rfind("--scale=", 0) == 0) {
       scale = value();
+    } else if (option.rfind("--preload=", 0) == 0) {
+      preload = option.substr(option.find('=') + 1);
+    } else if (option == "--timer-report") {
+      reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {
       errorBoxTitle = option.substr(option.find('=') + 1);
     } else {

@@ -168,11 +168,13 @@ class WineDesktop : public ::testing::Test {
   }
 
   // Opens the system menu from the caption, as a right click does, and
-  // chooses an entry by its key.
-  void SystemCommand(const char* key) {
+  // chooses an entry by its key; if a grid is given, in the middle of one of
+  // its gaps.
+  void SystemCommand(const char* key, const e2e::Grid* grid = nullptr) {
     place_ = Where();
     Click(place_.caption, 3);
     EXPECT_TRUE(WaitUntil([](const Place& p) { return p.menuOpen; })) << "no menu opened";
+    if (grid) std::this_thread::sleep_until(e2e::MidGap(*grid, kPeriod, Clock::now()));
     x_.PressKey(key);
   }
 
@@ -366,6 +368,12 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
   const e2e::Beat before = Beat(Watch(2500ms));
   ASSERT_GE(before.ticks.size(), 5U);
+  const e2e::Grid grid = e2e::FitGrid({before}, kPeriod, e2e::kLagToXServerMs);
+  ASSERT_FALSE(grid.fault) << *grid.fault;
+  // Minimised and restored each in the middle of a gap: a timer started
+  // anew on restore would stand about half a period off the grid.
+  place_ = Where();
+  std::this_thread::sleep_until(e2e::MidGap(grid, kPeriod, Clock::now()));
   Click(place_.minimiseBox);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return p.minimised; })) << "it did not minimise";
   {
@@ -382,7 +390,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
     EXPECT_EQ(seen, (std::set<std::string>{"black", "red"}))
         << "the lamps stood still while the window was minimised";
   }
-  SystemCommand("r");
+  SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
   const e2e::Beat after = Beat(Watch(2500ms));

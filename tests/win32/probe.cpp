@@ -15,10 +15,17 @@
 //   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
 //                          every tick take 3 ms: the timer is always due
 //                          again before its tick has been served
+//
+// In every mode it tells on standard output when it arms a timer, stamped
+// with the performance counter just before the call, so that the tests
+// measure the first period from the program's side of the machine.
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "ui/application.h"
@@ -27,7 +34,47 @@
 // After the layer's headers: it defines some of their names as macros.
 #include <windows.h>
 
+#include "ui/win32/win32_desktop.h"
+
 namespace {
+
+class ReportingTimer : public ui::TimerPeer {
+ public:
+  explicit ReportingTimer(std::unique_ptr<ui::TimerPeer> timer) : timer_(std::move(timer)) {}
+
+  bool Start(std::uint32_t periodMs) override {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    std::printf("beat-test: timer started at QueryPerformanceCounter %lld of %lld a second\n",
+                static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart));
+    std::fflush(stdout);
+    return timer_->Start(periodMs);
+  }
+  void Stop() override { timer_->Stop(); }
+
+ private:
+  std::unique_ptr<ui::TimerPeer> timer_;
+};
+
+// The Windows desktop, but for the report of every timer's start.
+class ReportingDesktop : public ui::Desktop {
+ public:
+  std::unique_ptr<ui::WindowPeer> OpenWindow(const ui::WindowSpec& spec,
+                                             ui::WindowListener& listener) override {
+    return windows_.OpenWindow(spec, listener);
+  }
+  std::unique_ptr<ui::TimerPeer> CreateTimer(ui::TimerListener& listener) override {
+    return std::make_unique<ReportingTimer>(windows_.CreateTimer(listener));
+  }
+  ui::TColor SystemColor(int index) const override { return windows_.SystemColor(index); }
+  void RunLoop() override { windows_.RunLoop(); }
+  void QuitLoop() override { windows_.QuitLoop(); }
+  void ShowError(const std::string& message) override { windows_.ShowError(message); }
+
+ private:
+  ui::win32::Win32Desktop windows_;
+};
 
 constexpr UINT kPollMs = 20;
 
@@ -85,16 +132,22 @@ int main(int argc, char** argv) {
                 MB_OK);
     return 2;
   }
-  return ui::RunProgram(argc, argv, [&mode] {
-    ui::Application->Initialize();
-    ui::Application->CreateForm(Form1);
-    if (mode == "error-box") {
-      MakeATimerEachTick();
-      SetTimer(nullptr, 0, 2500, RaiseOnce);
-    }
-    if (mode == "dpi-before-show") MoveToDensity(192);
-    if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
-    if (mode == "slow-tick") SlowDownTicks();
-    ui::Application->Run();
-  });
+  try {
+    ReportingDesktop desktop;
+    return ui::RunProgramOn(desktop, [&mode] {
+      ui::Application->Initialize();
+      ui::Application->CreateForm(Form1);
+      if (mode == "error-box") {
+        MakeATimerEachTick();
+        SetTimer(nullptr, 0, 2500, RaiseOnce);
+      }
+      if (mode == "dpi-before-show") MoveToDensity(192);
+      if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
+      if (mode == "slow-tick") SlowDownTicks();
+      ui::Application->Run();
+    });
+  } catch (const std::exception& error) {  // the desktop itself failed
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
 }
