@@ -220,8 +220,9 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     SCOPED_TRACE("Home on the slider slows the beat to about one a second");
     x.Activate(window);
     x.PressKey("Home");
-    const std::vector<double> gaps = Beats(Watch(4500ms));
-    ASSERT_GE(gaps.size(), 3U);
+    const std::vector<e2e::Change> changes = Watch(4500ms);
+    const std::vector<double> gaps = Beats(changes);
+    ASSERT_GE(gaps.size(), 3U) << e2e::Report(changes, e2e::ReadBeat(changes), started);
     // The running gap and the next one may still be short; the rest are not.
     const auto slow = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 800; });
     EXPECT_GE(slow, static_cast<long>(gaps.size()) - 2);

@@ -75,9 +75,22 @@ prepare_prefix() {
     return 1
   fi
   # The prefix is ready once the server that made it has ended; the next
-  # program starts it anew, with the settings above.
+  # one starts with the settings above.
   if ! run_bounded 60 "$wineserver" -w >>"$dir/setup.log" 2>&1; then
     why="its server did not end within 60 s after set-up"
+    return 1
+  fi
+  # Wine's input-method code starts COM on the thread of any window that
+  # gets the focus, and COM starts Wine's RPC service if it is not running:
+  # that thread then waits until it runs, seconds on a busy machine, and the
+  # program under test stops ticking meanwhile. So the server is started
+  # here, with its services and the RPC service, and kept (-p) until the
+  # end, when the clean-up ends it with all the rest.
+  # (net says "already running", and fails, where the services started it.)
+  "$wineserver" -p && run_bounded 60 "$wine" net start RpcSs </dev/null >>"$dir/setup.log" 2>&1
+  if ! run_bounded 60 "$wine" sc query RpcSs </dev/null 2>>"$dir/setup.log" |
+    tee -a "$dir/setup.log" | grep -q 'STATE *: 4 *RUNNING'; then
+    why="Wine's RPC service did not start"
     return 1
   fi
 }
