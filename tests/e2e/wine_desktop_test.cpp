@@ -428,6 +428,65 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   CloseAndExpectExitZero();
 }
 
+// Moved to a screen of twice the density while maximised, or minimised, the
+// window stays so, and is restored to the new density's size, at its place.
+class DensityChangeAway : public WineDesktop, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Waits until the probe says it has told the window of the new density.
+  bool WaitForTheMove() {
+    const auto end = Clock::now() + 10s;
+    while (program_->Output().find("beat-test: moved to 192 ppi") == std::string::npos) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+};
+
+TEST_P(DensityChangeAway, KeepsItsStateAndIsRestoredAtTheNewSize) {
+  const bool maximised = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      Start({wine, probeExe, maximised ? "dpi-change-maximised" : "dpi-change-minimised"}));
+  const Place stored = place_;
+  if (maximised) {
+    SystemCommand("x");
+    ASSERT_TRUE(WaitUntil([](const Place& p) { return p.maximised; })) << "it did not maximise";
+  } else {
+    Click(place_.minimiseBox);
+    ASSERT_TRUE(WaitUntil([](const Place& p) { return p.minimised; })) << "it did not minimise";
+  }
+  ASSERT_TRUE(WaitForTheMove()) << "the probe did not move the window; its output:\n"
+                                << program_->Output();
+  std::this_thread::sleep_for(500ms);
+  place_ = Where();
+  if (maximised) {
+    EXPECT_TRUE(place_.maximised) << "no longer maximised after the density change";
+    EXPECT_GT(place_.client.width, 2 * 198) << "maximised, it shrank to the layout's size";
+    EXPECT_GT(place_.client.height, 2 * 136) << "maximised, it shrank to the layout's size";
+    ExpectFaceOutsideTheControls(CaptureClient(), 2);
+  } else {
+    EXPECT_TRUE(place_.minimised) << "no longer minimised after the density change";
+  }
+
+  SystemCommand("r");
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.maximised && !p.minimised; }))
+      << "it was not restored";
+  std::this_thread::sleep_for(500ms);
+  place_ = Where();
+  EXPECT_EQ(place_.client.width, 2 * 198);
+  EXPECT_EQ(place_.client.height, 2 * 136);
+  EXPECT_EQ(place_.window.x, stored.window.x) << "restored away from its place";
+  EXPECT_EQ(place_.window.y, stored.window.y) << "restored away from its place";
+  const e2e::Capture capture = CaptureClient();
+  ASSERT_TRUE(capture.Taken());
+  ExpectFaceOutsideTheControls(capture, 2);
+  EXPECT_GE(Beat(Watch(2000ms, 2)).ticks.size(), 4U) << "the lamps do not alternate";
+  CloseAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, DensityChangeAway, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Maximised" : "Minimised"; });
+
 // A tick slower than its period: the timer is due again before each tick
 // ends, and yet the window paints, takes a key and closes.
 TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {

@@ -12,6 +12,9 @@
 //                          tick has lit a lamp, that it has moved to a screen
 //                          of 192 pixels per inch, as Windows does (Wine
 //                          never does)
+//   probe.exe dpi-change-maximised, dpi-change-minimised
+//                          the same once the window is maximised, or
+//                          minimised, and says so on standard output
 //   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
 //                          every tick take 3 ms: the timer is always due
 //                          again before its tick has been served
@@ -103,6 +106,22 @@ void CALLBACK MoveAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id,
   ui::Dispatch([] { MoveToDensity(192); });
 }
 
+// Waits, polling, until the window is maximised (or minimised), then moves.
+template <BOOL (*Away)(HWND)>
+void CALLBACK MoveWhenAway(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  HWND form = FindWindowW(L"BeatForm", L"super :)");
+  if (!form || !Away(form)) return;
+  KillTimer(nullptr, id);
+  ui::Dispatch([] {
+    MoveToDensity(192);
+    std::printf("beat-test: moved to 192 ppi\n");
+    std::fflush(stdout);
+  });
+}
+
+BOOL Maximised(HWND window) { return IsZoomed(window); }
+BOOL Minimised(HWND window) { return IsIconic(window); }
+
 void MakeATimerEachTick() {
   Form1->Timer1->SetOnTimer([](ui::TObject* sender) {
     Form1->Timer1Timer(sender);
@@ -127,9 +146,11 @@ void SlowDownTicks() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "error-box" && mode != "dpi-before-show" && mode != "dpi-change" &&
-      mode != "slow-tick") {
-    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-before-show|dpi-change|slow-tick", nullptr,
-                MB_OK);
+      mode != "dpi-change-maximised" && mode != "dpi-change-minimised" && mode != "slow-tick") {
+    MessageBoxA(nullptr,
+                "usage: probe.exe error-box|dpi-before-show|dpi-change|dpi-change-maximised|"
+                "dpi-change-minimised|slow-tick",
+                nullptr, MB_OK);
     return 2;
   }
   try {
@@ -143,6 +164,8 @@ int main(int argc, char** argv) {
       }
       if (mode == "dpi-before-show") MoveToDensity(192);
       if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
+      if (mode == "dpi-change-maximised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Maximised>);
+      if (mode == "dpi-change-minimised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Minimised>);
       if (mode == "slow-tick") SlowDownTicks();
       ui::Application->Run();
     });

@@ -1,5 +1,8 @@
 #include "ui/win32/win32_accessible.h"
 
+#include <new>
+#include <string_view>
+
 namespace ui::win32 {
 
 namespace {
@@ -9,8 +12,22 @@ void SetId(VARIANT* variant, LONG id) {
   variant->lVal = id;
 }
 
+// No exception may leave a method of the interface: the system's COM and
+// RPC frames that call them cannot be unwound through (on 32-bit Windows the
+// process ends). A text that cannot be made is out of memory.
+template <class Answering>
+HRESULT Guarded(Answering&& answer) noexcept {
+  try {
+    return answer();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
 // A text answered, or S_FALSE and no text when there is none.
-HRESULT Answer(const std::wstring& text, BSTR* out) {
+HRESULT Answer(std::wstring_view text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (text.empty()) return S_FALSE;
@@ -78,17 +95,20 @@ FormAccessible::Target FormAccessible::Find(const VARIANT& id,
 
 HRESULT FormAccessible::Text(const VARIANT& id, BSTR* text,
                              std::wstring (AccessibleElement::*of)() const) const {
+  if (text) *text = nullptr;
   if (!window_) return CO_E_OBJNOTCONNECTED;
-  const AccessibleElement* element = nullptr;
-  switch (Find(id, &element)) {
-    case Target::Self:
-      return Answer(of == &AccessibleElement::AccessibleName ? WindowText(window_) : L"", text);
-    case Target::Element:
-      return Answer((element->*of)(), text);
-    case Target::Invalid:
-      break;
-  }
-  return E_INVALIDARG;
+  return Guarded([&]() -> HRESULT {
+    const AccessibleElement* element = nullptr;
+    switch (Find(id, &element)) {
+      case Target::Self:
+        return Answer(of == &AccessibleElement::AccessibleName ? WindowText(window_) : L"", text);
+      case Target::Element:
+        return Answer((element->*of)(), text);
+      case Target::Invalid:
+        break;
+    }
+    return E_INVALIDARG;
+  });
 }
 
 RECT FormAccessible::OnScreen(RECT area) const {

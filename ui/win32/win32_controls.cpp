@@ -113,7 +113,6 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
   control_ = CreateChild(window_, TRACKBAR_CLASSW, "",
                          WS_TABSTOP | TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH,
                          spec.bounds);
-  SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SendMessageW(control_, TBM_SETRANGEMIN, FALSE, spec.min);
   SendMessageW(control_, TBM_SETRANGEMAX, FALSE, spec.max);
   SendMessageW(control_, TBM_SETTICFREQ, static_cast<WPARAM>(spec.frequency), 0);
@@ -122,6 +121,7 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
   SendMessageW(control_, TBM_SETTHUMBLENGTH,
                static_cast<WPARAM>(window_.CurrentScale()(spec.thumbLength)), 0);
   SendMessageW(control_, TBM_SETPOS, TRUE, spec.position);
+  window_.Attach(*this);
   window_.Attach(static_cast<ScaledControl&>(*this));
   window_.Attach(static_cast<AccessibleElement&>(*this));
 }
@@ -129,6 +129,7 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
 Win32TrackBarPeer::~Win32TrackBarPeer() {
   window_.Detach(static_cast<AccessibleElement&>(*this));
   window_.Detach(static_cast<ScaledControl&>(*this));
+  window_.Detach(*this);
   DestroyWindow(control_);
 }
 

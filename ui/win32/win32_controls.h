@@ -45,6 +45,7 @@ class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl, private Ac
   void SetRange(int min, int max) override;
   void SetPosition(int position) override;
   void Focus() override { SetFocus(control_); }
+  HWND Window() const { return control_; }
   void Scrolled();
 
  private:

@@ -40,11 +40,6 @@ HFONT CreateFontFor(const FontSpec& spec, const Scale& scale) {
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.name).c_str());
 }
 
-bool IsTrackBar(HWND window) {
-  wchar_t name[64] = L"";
-  return GetClassNameW(window, name, 64) > 0 && std::wcscmp(name, TRACKBAR_CLASSW) == 0;
-}
-
 template <class T>
 void Remove(std::vector<T*>& list, T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
@@ -128,6 +123,8 @@ void Win32WindowPeer::SetCaption(const std::string& caption) {
 
 void Win32WindowPeer::Attach(Win32ShapePeer& shape) { shapes_.push_back(&shape); }
 void Win32WindowPeer::Detach(Win32ShapePeer& shape) { Remove(shapes_, &shape); }
+void Win32WindowPeer::Attach(Win32TrackBarPeer& trackBar) { trackBars_.push_back(&trackBar); }
+void Win32WindowPeer::Detach(Win32TrackBarPeer& trackBar) { Remove(trackBars_, &trackBar); }
 void Win32WindowPeer::Attach(ScaledControl& control) { controls_.push_back(&control); }
 void Win32WindowPeer::Detach(ScaledControl& control) { Remove(controls_, &control); }
 void Win32WindowPeer::Attach(AccessibleElement& element) { accessible_.push_back(&element); }
@@ -148,18 +145,43 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
   scale_.dpi = dpi;
   HFONT old = font_;
   font_ = CreateFontFor(spec_.font, scale_);
-  const SIZE client{scale_(spec_.clientWidth), scale_(spec_.clientHeight)};
-  if (suggested) {
+  const SIZE client = ClientSize();
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  if ((IsZoomed(window_) || IsIconic(window_)) && GetWindowPlacement(window_, &placement)) {
+    // Maximised or minimised, the window keeps that state and the size the
+    // system gives it; what changes is the size it is restored to: the
+    // layout's at the new density, at its place.
+    const SIZE frame = FrameSize(client, style_, dpi);
+    RECT& normal = placement.rcNormalPosition;
+    normal.right = normal.left + frame.cx;
+    normal.bottom = normal.top + frame.cy;
+    SetWindowPlacement(window_, &placement);
+    fitOnRestore_ = true;
+  } else if (suggested) {
     SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClient();
   } else {
     const SIZE frame = FrameSize(client, style_, dpi);
     SetWindowPos(window_, nullptr, scale_(spec_.left), scale_(spec_.top), frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClient();
   }
+  for (ScaledControl* control : controls_) control->Rescale();
+  DeleteObject(old);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+SIZE Win32WindowPeer::ClientSize() const {
+  return {scale_(spec_.clientWidth), scale_(spec_.clientHeight)};
+}
+
+void Win32WindowPeer::FitClient() {
   // The client area holds the layout exactly, whatever the frame around it
   // turned out to be (Wine, for one, keeps its frame at the old density).
+  const SIZE client = ClientSize();
   RECT inner;
   RECT outer;
   GetClientRect(window_, &inner);
@@ -169,9 +191,6 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
                  outer.bottom - outer.top + client.cy - inner.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (ScaledControl* control : controls_) control->Rescale();
-  DeleteObject(old);
-  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32WindowPeer::RestoreFocus(HWND window) {
@@ -238,8 +257,12 @@ void Win32WindowPeer::ReleaseBuffer() {
 LRESULT CALLBACK Win32WindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
   if (message == WM_NCCREATE) {
+    // Messages come before CreateWindowExW returns (an accessibility request
+    // may be one): from here on the peer answers them with its handle.
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto* created = static_cast<Win32WindowPeer*>(create->lpCreateParams);
+    created->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
   }
   auto* peer = reinterpret_cast<Win32WindowPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!peer) return DefWindowProcW(window, message, wParam, lParam);
@@ -273,6 +296,11 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       RestoreFocus(window);
       return 0;
     case WM_SIZE:
+      if (wParam == SIZE_RESTORED && fitOnRestore_) {
+        // Restored after a density change while maximised or minimised.
+        fitOnRestore_ = false;
+        FitClient();
+      }
       if (wParam == SIZE_RESTORED && GetActiveWindow() == window) RestoreFocus(window);
       return DefWindowProcW(window, message, wParam, lParam);
     // The system runs loops of its own while the window is dragged or sized
@@ -302,7 +330,7 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_GETOBJECT:
       // The lParam is a 32-bit id, sign-extended on 64-bit Windows.
       if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT) && desktop_.StartCom()) {
-        if (!accessibleObject_) accessibleObject_ = new FormAccessible(window_, accessible_);
+        if (!accessibleObject_) accessibleObject_ = new FormAccessible(window, accessible_);
         return LresultFromObject(__uuidof(IAccessible), wParam, accessibleObject_);
       }
       return DefWindowProcW(window, message, wParam, lParam);
@@ -319,10 +347,14 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       return reinterpret_cast<LRESULT>(background_);
     }
     case WM_HSCROLL: {
+      // Only a track bar of this form's own is served: any process may send
+      // this naming any window, and another's data is not ours to call.
       HWND control = reinterpret_cast<HWND>(lParam);
-      if (control && IsTrackBar(control)) {
-        auto* bar = reinterpret_cast<Win32TrackBarPeer*>(GetWindowLongPtrW(control, GWLP_USERDATA));
-        if (bar) bar->Scrolled();
+      for (Win32TrackBarPeer* bar : trackBars_) {
+        if (control && bar->Window() == control) {
+          bar->Scrolled();
+          break;
+        }
       }
       return 0;
     }

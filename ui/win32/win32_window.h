@@ -14,6 +14,7 @@
 namespace ui::win32 {
 
 class Win32ShapePeer;
+class Win32TrackBarPeer;
 
 // A control with a window of its own, laid out again when the screen
 // density changes.
@@ -55,6 +56,8 @@ class Win32WindowPeer : public WindowPeer {
   HFONT Font() const { return font_; }
   void Attach(Win32ShapePeer& shape);
   void Detach(Win32ShapePeer& shape);
+  void Attach(Win32TrackBarPeer& trackBar);
+  void Detach(Win32TrackBarPeer& trackBar);
   void Attach(ScaledControl& control);
   void Detach(ScaledControl& control);
   void Attach(AccessibleElement& element);
@@ -71,8 +74,12 @@ class Win32WindowPeer : public WindowPeer {
   void Paint();
   void ReleaseBuffer();
   // Lays the window out for `dpi`: in `suggested` when the system gave a
-  // place, else at the stored place scaled to that density.
+  // place, else at the stored place scaled to that density. Maximised or
+  // minimised, it stays so, and is restored to the new size.
   void Rescale(int dpi, const RECT* suggested);
+  SIZE ClientSize() const;  // the layout's, at the current density
+  // Sizes the window so that its client area is ClientSize().
+  void FitClient();
   // Gives the keyboard focus back to the control that had it (at first the
   // first one in tab order), unless a control of the window already has it.
   void RestoreFocus(HWND window);
@@ -93,9 +100,11 @@ class Win32WindowPeer : public WindowPeer {
   HGDIOBJ bufferOld_ = nullptr;
   std::unique_ptr<RepaintThrottle> throttle_;
   std::vector<Win32ShapePeer*> shapes_;
+  std::vector<Win32TrackBarPeer*> trackBars_;
   std::vector<ScaledControl*> controls_;
   std::vector<AccessibleElement*> accessible_;  // in the order they were made
   FormAccessible* accessibleObject_ = nullptr;  // made when first asked for
+  bool fitOnRestore_ = false;                   // the density changed while maximised or minimised
 };
 
 }  // namespace ui::win32
