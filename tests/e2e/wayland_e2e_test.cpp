@@ -43,6 +43,9 @@ constexpr double kLagMs = 35;
 
 // A library to preload into the program that says when it arms its timer.
 std::string preload;
+// The name of the program's desktop entry, by which the compositor (or, for
+// an X window, the desktop) must know the window.
+std::string applicationId;
 
 // Runs a helper of Weston's to its end and returns what it printed.
 std::string Run(const std::vector<std::string>& command) {
@@ -55,6 +58,7 @@ std::string Run(const std::vector<std::string>& command) {
 struct View {
   int left = 0, top = 0, right = 0, bottom = 0;                          // with decorations
   int opaqueLeft = 0, opaqueTop = 0, opaqueRight = 0, opaqueBottom = 0;  // what covers
+  std::string appId;  // of a Wayland window: what it told the compositor it is
 };
 
 std::optional<View> ViewOf(const std::string& title) {
@@ -62,6 +66,9 @@ std::optional<View> ViewOf(const std::string& title) {
   const auto at = graph.find("top-level window '" + title + "'");
   if (at == std::string::npos) return std::nullopt;
   const std::string rest = graph.substr(at, graph.find("View ", at + 1) - at);
+  std::smatch id;
+  const std::regex appId("^top-level window '[^']*' of ([^,]+),");
+  const std::string appIdOf = std::regex_search(rest, id, appId) ? id[1].str() : "";
   const std::regex position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
   const std::regex opaque(R"(opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
   std::smatch p, o;
@@ -69,7 +76,8 @@ std::optional<View> ViewOf(const std::string& title) {
     return std::nullopt;
   }
   return View{std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]),
-              std::stoi(o[1]), std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4])};
+              std::stoi(o[1]), std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4]),
+              appIdOf};
 }
 
 // The whole output, as Weston last drew it.
@@ -110,6 +118,10 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   }
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
                     << running.Output();
+
+  if (!xwayland) {
+    EXPECT_EQ(view->appId, applicationId) << "the compositor cannot match the window to its entry";
+  }
 
   // Where the client area lies on the output: all of what covers, or, for
   // an X window, that less the pixel Weston's frame adds around it.
@@ -162,6 +174,8 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
                                << ", Weston shows it at " << shown.x << "," << shown.y;
     EXPECT_EQ(client.width, 198);
     EXPECT_EQ(client.height, 136);
+    EXPECT_EQ(x.WindowClass(window), applicationId)
+        << "the desktop cannot match the window to its entry";
     // Weston's frame lies within its view, inside a shadow 32 pixels wide
     // (its theme's margin). Nothing scales here, so the corner is exact.
     const auto asked = x.AskedPosition(window);
@@ -191,6 +205,8 @@ int main(int argc, char** argv) {
       xwayland = true;
     } else if (option.rfind("--preload=", 0) == 0) {
       preload = option.substr(option.find('=') + 1);
+    } else if (option.rfind("--app-id=", 0) == 0) {
+      applicationId = option.substr(option.find('=') + 1);
     } else {
       break;
     }

@@ -34,6 +34,9 @@ std::vector<std::string> programCommand;
 // neither where the program runs as it ships.
 std::string preload;
 bool reportsTimer = false;
+// The class the window must carry: the name of the program's desktop entry
+// (empty: not checked, as for a Windows program).
+std::string windowClass;
 // Pixels by which the client stands off where the window manager's frame
 // puts it, across and down: a desktop that draws its own frame inside the
 // window manager's (Wine's) puts the client inside that frame's border.
@@ -111,6 +114,11 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; its output:\n"
                         << program.Output();
+
+  if (!windowClass.empty()) {
+    EXPECT_EQ(x.WindowClass(window), windowClass)
+        << "the desktop cannot match the window to its entry";
+  }
 
   {
     SCOPED_TRACE("placement and size");
@@ -295,6 +303,8 @@ int main(int argc, char** argv) {
       scale = value();
     } else if (option.rfind("--preload=", 0) == 0) {
       preload = option.substr(option.find('=') + 1);
+    } else if (option.rfind("--class=", 0) == 0) {
+      windowClass = option.substr(option.find('=') + 1);
     } else if (option == "--timer-report") {
       reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {

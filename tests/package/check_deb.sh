@@ -59,7 +59,9 @@ grep -q 'libqt6widgets6 (>=' <<<"$depends" ||
   fail "the dependencies were not worked out from the program's libraries"
 
 echo "-- the unpacked program opens its window"
-"$here/../e2e/with_desktop.sh" --timeout 120 "$window_test" "$unpacked/usr/bin/beat" ||
+# Its window's class must name its desktop entry.
+"$here/../e2e/with_desktop.sh" --timeout 120 "$window_test" \
+  --class="$(basename "${entries[0]}" .desktop)" "$unpacked/usr/bin/beat" ||
   fail "the unpacked program failed its end-to-end test"
 
 [ "$failures" -eq 0 ] && echo "the package passed its checks"

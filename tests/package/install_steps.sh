@@ -114,7 +114,8 @@ read -r -a command <<<"$(sed -E 's/%[a-zA-Z]//g; s/%%/%/g' <<<"$exec_line")"
 
 failures=0
 echo "-- the program from $entry: Exec=$exec_line"
-"$window_test" env PATH=$system_path "${command[@]}" || {
+# Its window's class must name the installed entry, as desktops match them.
+"$window_test" --class="$(basename "$entry" .desktop)" env PATH=$system_path "${command[@]}" || {
   echo "FAILED: the installed program failed its end-to-end test"
   failures=1
 }
