@@ -75,9 +75,8 @@ std::optional<View> ViewOf(const std::string& title) {
   if (!std::regex_search(rest, p, position) || !std::regex_search(rest, o, opaque)) {
     return std::nullopt;
   }
-  return View{std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]),
-              std::stoi(o[1]), std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4]),
-              appIdOf};
+  return View{std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]), std::stoi(o[1]),
+              std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4]), appIdOf};
 }
 
 // The whole output, as Weston last drew it.

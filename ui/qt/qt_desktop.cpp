@@ -27,12 +27,9 @@ std::unique_ptr<TimerPeer> QtDesktop::CreateTimer(TimerListener& listener) {
 }
 
 TColor QtDesktop::SystemColor(int index) const {
-  const QPalette palette = QApplication::palette();
-  if (index == SystemColorIndex(clBtnFace)) return FromQColor(palette.color(QPalette::Button));
-  if (index == SystemColorIndex(clWindowText)) {
-    return FromQColor(palette.color(QPalette::WindowText));
-  }
-  throw std::invalid_argument("no system colour " + std::to_string(index));
+  const auto role = SystemRole(kSystemColorFlag | static_cast<TColor>(index));
+  if (!role) throw std::invalid_argument("no system colour " + std::to_string(index));
+  return FromQColor(QApplication::palette().color(*role));
 }
 
 void QtDesktop::RunLoop() { QApplication::exec(); }

@@ -40,6 +40,16 @@ HFONT CreateFontFor(const FontSpec& spec, const Scale& scale) {
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.name).c_str());
 }
 
+// A stored colour as it is now: a system colour is the system's current one.
+COLORREF RealColor(TColor color) {
+  return IsSystemColor(color) ? GetSysColor(SystemColorIndex(color)) : color;
+}
+
+BOOL CALLBACK ForwardMessage(HWND child, LPARAM message) {
+  SendMessageW(child, static_cast<UINT>(message), 0, 0);
+  return TRUE;
+}
+
 template <class T>
 void Remove(std::vector<T*>& list, T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
@@ -72,7 +82,7 @@ Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, cons
       spec_(spec),
       style_(StyleFor(spec.border) | WS_CLIPCHILDREN),
       scale_{DpiOf(nullptr), spec.pixelsPerInch > 0 ? spec.pixelsPerInch : 96},
-      background_(CreateSolidBrush(spec.color)) {
+      background_(IsSystemColor(spec.color) ? nullptr : CreateSolidBrush(spec.color)) {
   // Placed and sized for the system's density; Rescale below corrects it
   // where the screen the window lands on has another.
   const SIZE frame =
@@ -81,7 +91,7 @@ Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, cons
       CreateWindowExW(0, kFormClass, Widen(spec.caption).c_str(), style_, scale_(spec.left),
                       scale_(spec.top), frame.cx, frame.cy, nullptr, nullptr, instance_, this);
   if (!window_) {
-    DeleteObject(background_);
+    if (background_) DeleteObject(background_);
     throw EOutOfResources("the desktop refused to create the window");
   }
   font_ = CreateFontFor(spec.font, scale_);
@@ -100,7 +110,7 @@ Win32WindowPeer::~Win32WindowPeer() {
   ReleaseBuffer();
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
-  DeleteObject(background_);
+  if (background_) DeleteObject(background_);
   DeleteObject(font_);
 }
 
@@ -119,6 +129,12 @@ std::unique_ptr<StaticTextPeer> Win32WindowPeer::AddStaticText(const StaticTextS
 
 void Win32WindowPeer::SetCaption(const std::string& caption) {
   SetWindowTextW(window_, Widen(caption).c_str());
+}
+
+HBRUSH Win32WindowPeer::Background() const {
+  // The system's brush of a system colour is its current colour; it is
+  // asked for anew each time, as a colour change may replace it.
+  return background_ ? background_ : GetSysColorBrush(SystemColorIndex(spec_.color));
 }
 
 void Win32WindowPeer::Attach(Win32ShapePeer& shape) { shapes_.push_back(&shape); }
@@ -230,7 +246,7 @@ void Win32WindowPeer::Paint() {
   }
   const RECT& area = paint.rcPaint;
   HDC target = bufferBitmap_ ? buffer_ : dc;
-  FillRect(target, &area, background_);
+  FillRect(target, &area, Background());
   for (const Win32ShapePeer* shape : shapes_) {
     RECT overlap;
     const RECT box = shape->Area();
@@ -342,10 +358,16 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORSTATIC: {
       // The label and the track bar sit on the form's own background.
       HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, spec_.font.color);
+      SetTextColor(dc, RealColor(spec_.font.color));
       SetBkMode(dc, TRANSPARENT);
-      return reinterpret_cast<LRESULT>(background_);
+      return reinterpret_cast<LRESULT>(Background());
     }
+    case WM_SYSCOLORCHANGE:
+      // The user changed the system's colours (a theme, high contrast): the
+      // form's face and text follow, and the common controls must be told.
+      EnumChildWindows(window, ForwardMessage, static_cast<LPARAM>(message));
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return 0;
     case WM_HSCROLL: {
       // Only a track bar of this form's own is served: any process may send
       // this naming any window, and another's data is not ours to call.

@@ -73,6 +73,7 @@ class Win32WindowPeer : public WindowPeer {
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Paint();
   void ReleaseBuffer();
+  HBRUSH Background() const;
   // Lays the window out for `dpi`: in `suggested` when the system gave a
   // place, else at the stored place scaled to that density. Maximised or
   // minimised, it stays so, and is restored to the new size.
@@ -91,7 +92,7 @@ class Win32WindowPeer : public WindowPeer {
   DWORD style_;
   Scale scale_;
   HWND window_ = nullptr;
-  HBRUSH background_ = nullptr;
+  HBRUSH background_ = nullptr;  // of a face that is no system colour
   HFONT font_ = nullptr;
   HWND focus_ = nullptr;  // the control to focus when the window is activated
   HDC buffer_ = nullptr;  // the client area off screen, for painting
