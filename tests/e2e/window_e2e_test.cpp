@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +53,9 @@ int Scaled(int length) { return length * scale; }
 // The title of an error box the program shows by itself while it beats (a
 // probe built for that); empty when it shows none.
 std::string errorBoxTitle;
+// Whether the desktop's colours are changed under the running program, as a
+// KDE Plasma desktop changes them (needs a session bus of the test's own).
+bool kdeColours = false;
 
 class RealWindow : public ::testing::Test {
  protected:
@@ -288,6 +295,74 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
   CloseAndExpectExitZero(program);
 }
 
+// The desktop's colours changed while the program runs, as a KDE Plasma
+// desktop changes them: it writes the new scheme into kdeglobals and
+// announces it with the desktop portal's SettingChanged signal on the
+// session bus, which the toolkit's KDE theme follows on this system. The
+// face and the label's text follow; the lamps keep theirs.
+TEST_F(RealWindow, FollowsTheDesktopsColoursWhileItRuns) {
+  if (!kdeColours) GTEST_SKIP() << "needs --kde-colours and a session bus of its own";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kde-colours-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const struct Remove {
+    std::filesystem::path folder;
+    ~Remove() { std::filesystem::remove_all(folder); }
+  } remove{folder};
+  const auto scheme = [&folder](e2e::Rgb face, e2e::Rgb text) {
+    std::ofstream(folder / "kdeglobals")
+        << "[Colors:Button]\nBackgroundNormal=" << face.r << "," << face.g << "," << face.b
+        << "\n[Colors:Window]\nForegroundNormal=" << text.r << "," << text.g << "," << text.b
+        << "\n";
+  };
+  const e2e::Rgb face{10, 120, 200}, newFace{200, 0, 200}, newText{0, 0, 255};
+  scheme(face, e2e::Rgb{});
+  auto environment = Environment();
+  environment["XDG_CURRENT_DESKTOP"] = "KDE";
+  environment["KDE_SESSION_VERSION"] = "5";
+  environment["XDG_CONFIG_HOME"] = folder.string();
+  e2e::ChildProcess program(programCommand, environment);
+  window = x.WaitForWindow("super :)", 20s);
+  ASSERT_NE(window, 0U) << "no window appeared; its output:\n" << program.Output();
+  const auto showsFace = [this](e2e::Rgb colour, std::chrono::milliseconds within) {
+    const auto end = Clock::now() + within;
+    do {
+      if (x.CaptureClient(window).At(Scaled(3), Scaled(3)) == colour) return true;
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < end);
+    return false;
+  };
+  ASSERT_TRUE(showsFace(face, 5s)) << "the face is not the desktop's button colour";
+
+  scheme(newFace, newText);
+  e2e::ChildProcess announce({"gdbus", "emit", "--session", "--object-path",
+                              "/org/freedesktop/portal/desktop", "--signal",
+                              "org.freedesktop.portal.Settings.SettingChanged",
+                              "org.kde.kdeglobals.General", "ColorScheme", "<'beat-test'>"});
+  ASSERT_EQ(announce.WaitForExit(10s), 0) << "the change was not announced: " << announce.Output();
+  EXPECT_TRUE(showsFace(newFace, 2s)) << "the face did not follow the desktop within 2 s";
+
+  const e2e::Capture capture = x.CaptureClient(window);
+  ASSERT_TRUE(capture.Taken());
+  int old = 0, text = 0;
+  for (int py = 0; py < capture.Height(); ++py) {
+    for (int px = 0; px < capture.Width(); ++px) {
+      old += capture.At(px, py) == face ? 1 : 0;
+      const bool onLabel =
+          px >= Scaled(160) && px < Scaled(184) && py >= Scaled(104) && py < Scaled(121);
+      text += onLabel && capture.At(px, py) == newText ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(old, 0) << "pixels of the old face remain (the slider's, say)";
+  EXPECT_GT(text, 5) << "the label's text did not follow the desktop";
+  const auto lamps = Read();
+  ASSERT_TRUE(lamps);
+  EXPECT_NE(lamps->left, e2e::Lamp::Other) << "the left lamp lost its colour";
+  EXPECT_NE(lamps->right, e2e::Lamp::Other) << "the right lamp lost its colour";
+  EXPECT_EQ(capture.At(Scaled(16), Scaled(48)), e2e::Rgb{}) << "a lamp lost its black outline";
+  CloseAndExpectExitZero(program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +380,8 @@ int main(int argc, char** argv) {
       preload = option.substr(option.find('=') + 1);
     } else if (option.rfind("--class=", 0) == 0) {
       windowClass = option.substr(option.find('=') + 1);
+    } else if (option == "--kde-colours") {
+      kdeColours = true;
     } else if (option == "--timer-report") {
       reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {

@@ -15,6 +15,12 @@
 //   probe.exe dpi-change-maximised, dpi-change-minimised
 //                          the same once the window is maximised, or
 //                          minimised, and says so on standard output
+//   probe.exe set-face     once the first tick has lit a lamp, sets the
+//                          system's face colour to 200, 0, 200, as a theme
+//                          or contrast setting does, and says so on
+//                          standard output (from its own process: under
+//                          Wine a process keeps the system colours it read
+//                          first, whoever changes them later)
 //   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
 //                          every tick take 3 ms: the timer is always due
 //                          again before its tick has been served
@@ -119,6 +125,18 @@ void CALLBACK MoveWhenAway(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD
   });
 }
 
+void CALLBACK SetFaceAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id,
+                                    DWORD /*time*/) {
+  if (Form1->Shape1->Brush().Color() == ui::clBlack) return;
+  KillTimer(nullptr, id);
+  const int element = COLOR_BTNFACE;
+  const COLORREF face = RGB(200, 0, 200);
+  if (SetSysColors(1, &element, &face)) {
+    std::printf("beat-test: face set\n");
+    std::fflush(stdout);
+  }
+}
+
 BOOL Maximised(HWND window) { return IsZoomed(window); }
 BOOL Minimised(HWND window) { return IsIconic(window); }
 
@@ -146,10 +164,11 @@ void SlowDownTicks() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "error-box" && mode != "dpi-before-show" && mode != "dpi-change" &&
-      mode != "dpi-change-maximised" && mode != "dpi-change-minimised" && mode != "slow-tick") {
+      mode != "dpi-change-maximised" && mode != "dpi-change-minimised" && mode != "set-face" &&
+      mode != "slow-tick") {
     MessageBoxA(nullptr,
                 "usage: probe.exe error-box|dpi-before-show|dpi-change|dpi-change-maximised|"
-                "dpi-change-minimised|slow-tick",
+                "dpi-change-minimised|set-face|slow-tick",
                 nullptr, MB_OK);
     return 2;
   }
@@ -166,6 +185,7 @@ int main(int argc, char** argv) {
       if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
       if (mode == "dpi-change-maximised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Maximised>);
       if (mode == "dpi-change-minimised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Minimised>);
+      if (mode == "set-face") SetTimer(nullptr, 0, kPollMs, SetFaceAfterFirstTick);
       if (mode == "slow-tick") SlowDownTicks();
       ui::Application->Run();
     });

@@ -65,6 +65,7 @@ void Win32ShapePeer::SetBrushColor(TColor color) {
   if (color == spec_.brushColor) return;
   spec_.brushColor = color;
   window_.Repaint(Area());
+  window_.DescriptionChanged(*this);
 }
 
 void Win32ShapePeer::SetPen(TColor color, int width) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 
@@ -144,7 +145,34 @@ void Win32WindowPeer::Detach(Win32TrackBarPeer& trackBar) { Remove(trackBars_, &
 void Win32WindowPeer::Attach(ScaledControl& control) { controls_.push_back(&control); }
 void Win32WindowPeer::Detach(ScaledControl& control) { Remove(controls_, &control); }
 void Win32WindowPeer::Attach(AccessibleElement& element) { accessible_.push_back(&element); }
-void Win32WindowPeer::Detach(AccessibleElement& element) { Remove(accessible_, &element); }
+void Win32WindowPeer::Detach(AccessibleElement& element) {
+  Remove(accessible_, &element);
+  if (pacers_.erase(&element) > 0) KillTimer(window_, reinterpret_cast<UINT_PTR>(&element));
+}
+
+void Win32WindowPeer::DescriptionChanged(AccessibleElement& element) {
+  auto [entry, added] = pacers_.try_emplace(&element, ChangePacer::kAnnouncementInterval);
+  ChangePacer& pacer = entry->second;
+  const bool waiting = pacer.Due().has_value();
+  if (pacer.Changed(ChangePacer::Clock::now())) {
+    AnnounceDescription(element);
+  } else if (const auto due = pacer.Due(); due && !waiting) {
+    // Set once, when a change is first put off: set again, a window timer
+    // starts anew, and at a fast beat would never come.
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - ChangePacer::Clock::now());
+    SetTimer(window_, reinterpret_cast<UINT_PTR>(&element),
+             static_cast<UINT>(std::max<long long>(USER_TIMER_MINIMUM, wait.count())), nullptr);
+  }
+}
+
+void Win32WindowPeer::AnnounceDescription(AccessibleElement& element) {
+  const auto found = std::find(accessible_.begin(), accessible_.end(), &element);
+  if (found == accessible_.end()) return;
+  pacers_.at(&element).Announced(ChangePacer::Clock::now());
+  NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window_, OBJID_CLIENT,
+                 static_cast<LONG>(found - accessible_.begin() + 1));
+}
 
 void Win32WindowPeer::PlaceLabel(HWND label, const std::wstring& text) {
   for (const AccessibleElement* element : accessible_) {
@@ -362,6 +390,16 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       SetBkMode(dc, TRANSPARENT);
       return reinterpret_cast<LRESULT>(Background());
     }
+    case WM_TIMER:
+      // A lamp's description change put off until now (see
+      // DescriptionChanged); the id is the element's address.
+      for (AccessibleElement* element : accessible_) {
+        if (reinterpret_cast<UINT_PTR>(element) != wParam) continue;
+        KillTimer(window, wParam);
+        AnnounceDescription(*element);
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_SYSCOLORCHANGE:
       // The user changed the system's colours (a theme, high contrast): the
       // form's face and text follow, and the common controls must be told.

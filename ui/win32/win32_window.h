@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "ui/change_pacer.h"
 #include "ui/desktop.h"
 #include "ui/win32/win32_accessible.h"
 #include "ui/win32/win32_desktop.h"
@@ -66,6 +68,9 @@ class Win32WindowPeer : public WindowPeer {
   // system's own objects look for a control's name.
   void PlaceLabel(HWND label, const std::wstring& text);
   void Repaint(const RECT& area) { throttle_->Request(area); }
+  // An element's description changed: assistive technology is told, paced
+  // as ChangePacer says (screen readers keep what they read until told).
+  void DescriptionChanged(AccessibleElement& element);
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -74,6 +79,7 @@ class Win32WindowPeer : public WindowPeer {
   void Paint();
   void ReleaseBuffer();
   HBRUSH Background() const;
+  void AnnounceDescription(AccessibleElement& element);
   // Lays the window out for `dpi`: in `suggested` when the system gave a
   // place, else at the stored place scaled to that density. Maximised or
   // minimised, it stays so, and is restored to the new size.
@@ -104,6 +110,9 @@ class Win32WindowPeer : public WindowPeer {
   std::vector<Win32TrackBarPeer*> trackBars_;
   std::vector<ScaledControl*> controls_;
   std::vector<AccessibleElement*> accessible_;  // in the order they were made
+  // Of the elements whose description changed; a change put off is told by
+  // a window timer whose id is the element's address.
+  std::map<const AccessibleElement*, ChangePacer> pacers_;
   FormAccessible* accessibleObject_ = nullptr;  // made when first asked for
   bool fitOnRestore_ = false;                   // the density changed while maximised or minimised
 };
