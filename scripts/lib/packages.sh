@@ -34,7 +34,7 @@ ensure_test_packages() {
     libgl-dev fonts-dejavu-core python3 \
     xvfb openbox x11-utils libx11-dev libxtst-dev libxcomposite-dev \
     weston xwayland libweston-10-dev \
-    at-spi2-core python3-pyatspi dbus-bin dbus-daemon \
+    at-spi2-core python3-pyatspi dbus-bin dbus-daemon libglib2.0-bin \
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3-pefile \
     dpkg-dev lintian desktop-file-utils appstream \
     git devscripts diffoscope-minimal locales mmdebstrap
