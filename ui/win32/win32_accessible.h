@@ -12,14 +12,16 @@ namespace ui::win32 {
 // What assistive technology reads of one thing on a form.
 class AccessibleElement {
  public:
-  virtual LONG AccessibleRole() const = 0;  // ROLE_SYSTEM_...
+  // No exception may leave these: they answer the system's COM calls. The
+  // texts may fail to be made, which the form's object answers for.
+  virtual LONG AccessibleRole() const noexcept = 0;  // ROLE_SYSTEM_...
   virtual std::wstring AccessibleName() const = 0;
   virtual std::wstring AccessibleDescription() const { return {}; }
   virtual std::wstring AccessibleValue() const { return {}; }
   // Where it lies on the form's client area.
-  virtual RECT AccessibleArea() const = 0;
+  virtual RECT AccessibleArea() const noexcept = 0;
   // Its own window, for those that have one: it can take the focus.
-  virtual HWND AccessibleWindow() const { return nullptr; }
+  virtual HWND AccessibleWindow() const noexcept { return nullptr; }
 
  protected:
   ~AccessibleElement() = default;

@@ -138,7 +138,7 @@ std::wstring Win32TrackBarPeer::AccessibleName() const { return Widen(spec_.acce
 std::wstring Win32TrackBarPeer::AccessibleValue() const {
   return std::to_wstring(SendMessageW(control_, TBM_GETPOS, 0, 0));
 }
-RECT Win32TrackBarPeer::AccessibleArea() const { return AreaOnForm(control_); }
+RECT Win32TrackBarPeer::AccessibleArea() const noexcept { return AreaOnForm(control_); }
 
 void Win32TrackBarPeer::SetRange(int min, int max) {
   SendMessageW(control_, TBM_SETRANGEMIN, FALSE, min);
@@ -179,7 +179,7 @@ std::wstring Win32StaticTextPeer::AccessibleName() const {
   GetWindowTextW(control_, text, 256);
   return text;
 }
-RECT Win32StaticTextPeer::AccessibleArea() const { return AreaOnForm(control_); }
+RECT Win32StaticTextPeer::AccessibleArea() const noexcept { return AreaOnForm(control_); }
 
 void Win32StaticTextPeer::SetCaption(const std::string& caption) {
   SetWindowTextW(control_, Widen(caption).c_str());

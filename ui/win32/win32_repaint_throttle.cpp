@@ -55,6 +55,7 @@ void RepaintThrottle::Request(const RECT& area) {
 }
 
 void RepaintThrottle::Signalled() noexcept {
+  if (!pending_) return;  // late, after a request that found it lost and opened
   pending_ = false;
   Open();
 }

@@ -1,25 +1,23 @@
 #include "ui/win32/win32_waitable_timer.h"
 
-#include <timeapi.h>
-
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
 namespace ui::win32 {
 
-WaitableTimer::WaitableTimer(Resolution wanted) {
+WaitableTimer::WaitableTimer(Resolution wanted, SystemTimer system) : system_(system) {
   if (wanted == Resolution::High) {
     handle_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                      TIMER_ALL_ACCESS);
     if (handle_) return;
   }
   handle_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-  raised_ = handle_ && timeBeginPeriod(1) == TIMERR_NOERROR;
+  raised_ = handle_ && system_.ask(1) == TIMERR_NOERROR;
 }
 
 WaitableTimer::~WaitableTimer() {
-  if (raised_) timeEndPeriod(1);
+  if (raised_) system_.giveBack(1);
   if (handle_) CloseHandle(handle_);
 }
 

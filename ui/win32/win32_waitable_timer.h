@@ -1,8 +1,17 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <timeapi.h>
 
 namespace ui::win32 {
+
+// How the system timer's resolution is asked for and given back; tests
+// count the calls.
+struct SystemTimer {
+  MMRESULT(WINAPI* ask)(UINT) = timeBeginPeriod;
+  MMRESULT(WINAPI* giveBack)(UINT) = timeEndPeriod;
+};
 
 // A waitable timer as precise as the system gives: a high-resolution one
 // from Windows 10 1803 on. Earlier systems refuse the flag; a plain timer
@@ -15,19 +24,18 @@ class WaitableTimer {
   enum class Resolution { High, System };
   // Tests ask for the system's resolution, to take the path older systems
   // take.
-  explicit WaitableTimer(Resolution wanted = Resolution::High);
+  explicit WaitableTimer(Resolution wanted = Resolution::High, SystemTimer system = {});
   ~WaitableTimer();
   WaitableTimer(const WaitableTimer&) = delete;
   WaitableTimer& operator=(const WaitableTimer&) = delete;
 
   // Null when the system gave no timer at all.
   HANDLE Handle() const { return handle_; }
-  // Whether it holds the system timer at 1 ms ticks.
-  bool RaisedSystemResolution() const { return raised_; }
 
  private:
   HANDLE handle_ = nullptr;
-  bool raised_ = false;
+  bool raised_ = false;  // it holds the system timer at 1 ms ticks
+  SystemTimer system_;
 };
 
 }  // namespace ui::win32

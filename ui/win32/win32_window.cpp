@@ -135,7 +135,9 @@ void Win32WindowPeer::SetCaption(const std::string& caption) {
 HBRUSH Win32WindowPeer::Background() const {
   // The system's brush of a system colour is its current colour; it is
   // asked for anew each time, as a colour change may replace it.
-  return background_ ? background_ : GetSysColorBrush(SystemColorIndex(spec_.color));
+  if (background_) return background_;
+  HBRUSH system = GetSysColorBrush(SystemColorIndex(spec_.color));
+  return system ? system : GetSysColorBrush(COLOR_BTNFACE);  // one Windows does not know
 }
 
 void Win32WindowPeer::Attach(Win32ShapePeer& shape) { shapes_.push_back(&shape); }
@@ -369,6 +371,8 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       return result;
     }
     case WM_DPICHANGED:
+      // Any process can send this: a density no screen has is ignored.
+      if (HIWORD(wParam) < 48 || HIWORD(wParam) > 960) return 0;
       Rescale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_GETOBJECT:

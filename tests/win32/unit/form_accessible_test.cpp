@@ -17,11 +17,11 @@ using ui::win32::FormAccessible;
 // An element whose texts cannot be made: the memory is gone.
 class OutOfMemory : public AccessibleElement {
  public:
-  LONG AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
+  LONG AccessibleRole() const noexcept override { return ROLE_SYSTEM_GRAPHIC; }
   std::wstring AccessibleName() const override { throw std::bad_alloc(); }
   std::wstring AccessibleDescription() const override { throw std::bad_alloc(); }
   std::wstring AccessibleValue() const override { throw std::bad_alloc(); }
-  RECT AccessibleArea() const override { return {0, 0, 10, 10}; }
+  RECT AccessibleArea() const noexcept override { return {0, 0, 10, 10}; }
 };
 
 using TextMethod = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);

@@ -79,11 +79,14 @@ TEST_F(FormWindow, AScrollNamingATrackBarNotItsOwnIsIgnored) {
   DestroyWindow(foreign);
 }
 
-// A reader's question that comes while CreateWindowExW still runs.
+// A reader's question that comes while CreateWindowExW still runs, and
+// the answer it got.
+LRESULT earlyAnswer = 0;
+
 LRESULT CALLBACK AskWhileCreated(int code, WPARAM wParam, LPARAM lParam) {
   const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && message->message == WM_CREATE) {
-    SendMessageW(message->hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    earlyAnswer = SendMessageW(message->hwnd, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -94,12 +97,12 @@ TEST_F(FormWindow, AnAccessibilityRequestWhileTheWindowIsMadeGetsAWorkingObject)
   const auto form = Open();
   UnhookWindowsHookEx(hook);
 
-  // Asked again, as a reader does: the object made then answers.
-  const LRESULT answer =
-      SendMessageW(form->Handle(), WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+  // The object the early reader got works, now that the window is made.
   IAccessible* object = nullptr;
-  ASSERT_EQ(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&object)),
-            S_OK);
+  ASSERT_EQ(
+      ObjectFromLresult(earlyAnswer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&object)),
+      S_OK)
+      << "the early reader got no object";
   VARIANT self;
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;

@@ -1,5 +1,6 @@
-// The repaint throttle when the signal of its timer is never served, as
-// happens when the desktop's waiter drops it.
+// The repaint throttle when the signal of its timer is lost: the desktop's
+// waiter takes it, in a loop of the system's, and drops it, as it does one
+// that comes while the signal before it is still being served.
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,21 @@ TEST(RepaintThrottle, ARequestLongAfterItsTimerWasDueRepaintsAtOnce) {
     throttle.Request({0, 0, 10, 10});
     EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "a change was not put off";
 
-    // No loop serves the timer's signal: it is lost. Well after it was due,
-    // the next change must not wait for it.
+    // The waiter takes the timer's signal (the wait resets the timer) and
+    // nobody serves what it sends: the signal is lost. Well after it was
+    // due, the next change must not wait for it.
+    win32_tests::Desktop().EnterModalLoop();
     Sleep(200);
+    win32_tests::Desktop().LeaveModalLoop();
     throttle.Request({20, 20, 30, 30});
     RECT update{};
     EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the repaints stopped for good";
     EXPECT_EQ(update.left, 0);
     EXPECT_EQ(update.bottom, 30);
   }
+  // What the waiter sent meanwhile finds its entry gone, and is dropped.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   DestroyWindow(window);
 }
 
