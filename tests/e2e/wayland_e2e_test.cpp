@@ -117,6 +117,7 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   }
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
                     << running.Output();
+  const Clock::time_point shown = Clock::now();  // the program armed its timer before
 
   if (!xwayland) {
     EXPECT_EQ(view->appId, applicationId) << "the compositor cannot match the window to its entry";
@@ -141,18 +142,17 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
       return e2e::Lamps{Classify(shot.pixelColor(left + 48, top + 48)),
                         Classify(shot.pixelColor(left + 152, top + 48))};
     };
+    // Each reading is a screenshot, tens of milliseconds, so a tick's span
+    // is wide: the grid here catches only gross errors of the period; the
+    // X11 test, whose readings are quick, checks it closely on the same
+    // timer.
     const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
-    const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    ASSERT_FALSE(beat.ticks.empty());
-    EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
-    const e2e::Grid grid = e2e::FitGrid({beat}, 301, kLagMs);
-    EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
-    const e2e::TimerStart timer = e2e::FirstTimerStart(running.Output(), started, Clock::now());
-    ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << running.Output();
-    for (const std::string& fault : e2e::FirstPeriodFaults(beat, grid, *timer.at, kLagMs)) {
-      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
+    const e2e::TimerReport report = e2e::ReadTimerReport(running.Output(), started, Clock::now());
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, kLagMs);
+    for (const std::string& fault : first.faults) {
+      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
+    EXPECT_GE(first.beat.ticks.size(), 5U) << "the lamps changed too seldom";
   }
 
   if (xwayland) {

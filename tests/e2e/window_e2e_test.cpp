@@ -28,10 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::Clock;
 
-double Ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
 std::vector<std::string> programCommand;
 // How the test learns when the program armed its timer: a library to
 // preload into it, or the program's own report (the Windows probe's);
@@ -121,6 +117,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; its output:\n"
                         << program.Output();
+  const auto shown = Clock::now();  // the program armed its timer before
 
   if (!windowClass.empty()) {
     EXPECT_EQ(x.WindowClass(window), windowClass)
@@ -141,26 +138,19 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     SCOPED_TRACE(
         "both lamps black until the first tick a second after the timer's start, then 301 ms");
     const std::vector<e2e::Change> changes = Watch(4000ms);
-    const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    ASSERT_FALSE(beat.ticks.empty());
-    EXPECT_GE(beat.ticks.size(), 7U);
-    grid = e2e::FitGrid({beat}, 301, e2e::kLagToXServerMs);
-    EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
-    if (preload.empty() && !reportsTimer) {
-      // Only a bound from before the program started: it catches a short
-      // first period where the program starts fast.
-      EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
-          << "the first period was shorter than 1000 ms";
-    } else {
-      const e2e::TimerStart timer = e2e::FirstTimerStart(program.Output(), started, Clock::now());
-      ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << program.Output();
-      for (const std::string& fault :
-           e2e::FirstPeriodFaults(beat, grid, *timer.at, e2e::kLagToXServerMs)) {
-        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
-      }
+    std::optional<e2e::TimerReport> report;
+    if (!preload.empty() || reportsTimer) {
+      report = e2e::ReadTimerReport(program.Output(), started, Clock::now());
     }
-    beforeMinimised = beat;
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(
+        changes, started, shown, report ? &*report : nullptr, e2e::kLagToXServerMs);
+    for (const std::string& fault : first.faults) {
+      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
+    }
+    EXPECT_GE(first.beat.ticks.size(), 7U);
+    ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
+    grid = first.grid;
+    beforeMinimised = first.beat;
   }
 
   {

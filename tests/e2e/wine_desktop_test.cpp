@@ -238,10 +238,10 @@ class WineDesktop : public ::testing::Test {
     return beat;
   }
 
-  // The lamps go on alternating at the starting pace for `duration`, each
-  // tick on the screen within the usual lag of its place on the grid: a
-  // tick served late by as much as a window timer's grain on Windows
-  // (15.6 ms) would already stand out against the other ticks.
+  // The lamps go on alternating at the starting pace for `duration`, on the
+  // grid of the period: each tick on the screen within the usual lag of its
+  // place, but for the few late ones a busy machine may hold back (see
+  // lamps.h). A loop that serves no tick stops the beat.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);

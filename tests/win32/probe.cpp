@@ -55,8 +55,11 @@ class ReportingTimer : public ui::TimerPeer {
     LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
-    std::printf("beat-test: timer started at QueryPerformanceCounter %lld of %lld a second\n",
-                static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart));
+    std::printf(
+        "beat-test: timer started at QueryPerformanceCounter %lld of %lld a second, period %lu "
+        "ms\n",
+        static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart),
+        static_cast<unsigned long>(periodMs));
     std::fflush(stdout);
     return timer_->Start(periodMs);
   }
