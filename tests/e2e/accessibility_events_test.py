@@ -161,9 +161,16 @@ def main():
         # times: the last fast tick before a quiet second may or may not
         # have been announced at once.
         for attempt in range(3):
+            events = len(listener.slider)
             x.press("Home")
+            run_loop_until("an event of the slider moved by the Home key", 5,
+                           lambda: any(value == 1 for _, value in listener.slider[events:]))
+            # Heard when the key moved the slider: the last fast tick comes after.
+            slowed = next(when for when, value in listener.slider[events:] if value == 1)
             run_loop_for(0.6)
             for name, lamp in lamps.items():
+                if not any(when >= slowed for when, _ in listener.lamps[name]):
+                    failures.append(f"{name}: nothing heard after the beat slowed")
                 last = listener.lamps[name][-1][1] if listener.lamps[name] else None
                 shows = shown_colour(lamp)
                 if last != shows:

@@ -39,7 +39,8 @@ trap 'rm -rf "$work"' EXIT
 # The toolkit ends the process with exit(1) from inside its event loop when
 # the X server goes, so what fontconfig read of its configuration, which an
 # orderly end releases, is still held: the one allowance beyond the tests'
-# usual ones.
+# usual ones. By library: Debian's fontconfig has no symbols to name the
+# functions by.
 {
   cat "$here/lsan.supp"
   echo "leak:libfontconfig.so"

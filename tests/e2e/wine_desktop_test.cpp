@@ -528,7 +528,9 @@ TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
   const struct Restore {
     std::function<bool(e2e::Rgb)> set;
     e2e::Rgb face;
-    ~Restore() { set(face); }  // the other tests share the desktop
+    ~Restore() {  // the other tests share the desktop
+      if (!set(face)) ADD_FAILURE() << "the face colour was not put back";
+    }
   } restore{setFace, face};
   const auto said = Clock::now() + 10s;
   while (program_->Output().find("beat-test: face set") == std::string::npos &&
@@ -547,6 +549,10 @@ TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
   const e2e::Capture capture = CaptureClient();
   ASSERT_TRUE(capture.Taken());
   EXPECT_EQ(capture.At(3, 3), changed) << "the face did not follow within 2 s";
+  // A change is told to top-level windows: the common controls on one hear
+  // of it only if it passes it on.
+  EXPECT_NE(program_->Output().find("beat-test: track bar told"), std::string::npos)
+      << "the track bar was not told of the colour change";
   ExpectFaceOutsideTheControls(capture, 1);
   int old = 0;
   for (int y = 0; y < capture.Height(); ++y) {
@@ -638,6 +644,13 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
     // (Wine gives none for the label's).
     EXPECT_EQ(Fields(out, "child-object id=3")["window-class"], "msctls_trackbar32");
     EXPECT_TRUE(Fields(out, "child-object id=1").empty()) << "a lamp has no window of its own";
+    // Met at a point, or with the focus, the slider is that object too.
+    EXPECT_EQ(Fields(out, "hit-slider")["kind"], "dispatch");
+    EXPECT_EQ(Fields(out, "hit-slider")["class"], "msctls_trackbar32");
+    const auto focus = Fields(out, "focus");
+    if (focus.at("kind") != "none") {
+      EXPECT_EQ(focus.at("class"), "msctls_trackbar32");
+    }
     if (HasFailure()) break;
   }
   // The descriptions follow the lamps: each said both of its colours.

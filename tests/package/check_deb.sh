@@ -46,6 +46,12 @@ metadata=("$unpacked"/usr/share/metainfo/*.metainfo.xml)
 [ -f "${entries[0]}" ] || fail "no desktop entry"
 [ -f "${metadata[0]}" ] || fail "no AppStream metadata"
 
+# Desktops match the running window to its entry by the window's class,
+# which the entry names and which the program takes from the entry's name.
+id=$(basename "${entries[0]}" .desktop)
+grep -qx "StartupWMClass=$id" "${entries[0]}" ||
+  fail "the desktop entry does not name the window's class $id in StartupWMClass"
+
 echo "-- hardening-check"
 hardening-check "$unpacked/usr/bin/beat" || fail "hardening-check finds the program not hardened"
 

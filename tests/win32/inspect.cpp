@@ -102,6 +102,28 @@ std::string Reading(IAccessible& object, long count) {
   return last + "reading settled=0\n";
 }
 
+// What a child answer names: "child" (a simple element, by id), "dispatch"
+// (an object of its own, with the class of its window) or "none".
+std::string Kind(VARIANT& answer) {
+  std::string kind = "none";
+  if (answer.vt == VT_I4) kind = "child";
+  if (answer.vt == VT_DISPATCH && answer.pdispVal) {
+    kind = "dispatch";
+    IAccessible* accessible = nullptr;
+    HWND own = nullptr;
+    if (SUCCEEDED(answer.pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                  reinterpret_cast<void**>(&accessible)))) {
+      WindowFromAccessibleObject(accessible, &own);
+      accessible->Release();
+    }
+    wchar_t name[64] = L"";
+    if (own) GetClassNameW(own, name, 64);
+    kind += " class=" + Narrow(name);
+  }
+  VariantClear(&answer);
+  return kind;
+}
+
 int Accessible(HWND window) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   IAccessible* object = nullptr;
@@ -135,6 +157,17 @@ int Accessible(HWND window) {
     std::printf("child-object id=%ld window-class=%s\n", id, Narrow(kind).c_str());
     own->Release();
   }
+  // Where readers meet the slider otherwise: the focus, and a point on it.
+  VARIANT answer;
+  VariantInit(&answer);
+  object->get_accFocus(&answer);
+  std::printf("focus kind=%s\n", Kind(answer).c_str());
+  HWND control = FindWindowExW(window, nullptr, L"msctls_trackbar32", nullptr);
+  RECT area{};
+  if (control) GetWindowRect(control, &area);
+  VariantInit(&answer);
+  object->accHitTest((area.left + area.right) / 2, (area.top + area.bottom) / 2, &answer);
+  std::printf("hit-slider kind=%s\n", Kind(answer).c_str());
   object->Release();
 
   // The system's own object of a control takes its name from the static
@@ -277,6 +310,7 @@ int SetFace(const std::string& hex) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "set-face" && argc > 2) return SetFace(argv[2]);  // with or without the window
   HWND window = FindWindowW(L"BeatForm", L"super :)");
   if (!window) {
     std::printf("no-window\n");
@@ -285,7 +319,6 @@ int main(int argc, char** argv) {
   if (mode == "window") return Place(window);
   if (mode == "accessible") return Accessible(window);
   if (mode == "events" && argc > 2) return Events(window, std::atoi(argv[2]));
-  if (mode == "set-face" && argc > 2) return SetFace(argv[2]);
   std::fprintf(stderr, "usage: inspect.exe window|accessible|events SECONDS|set-face RRGGBB\n");
   return 2;
 }

@@ -20,7 +20,9 @@
 //                          or contrast setting does, and says so on
 //                          standard output (from its own process: under
 //                          Wine a process keeps the system colours it read
-//                          first, whoever changes them later)
+//                          first, whoever changes them later); and says when
+//                          the track bar is told of the change, which only
+//                          the form passes on to it
 //   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
 //                          every tick take 3 ms: the timer is always due
 //                          again before its tick has been served
@@ -42,6 +44,8 @@
 
 // After the layer's headers: it defines some of their names as macros.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include "ui/win32/win32_desktop.h"
 
@@ -128,10 +132,22 @@ void CALLBACK MoveWhenAway(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD
   });
 }
 
+LRESULT CALLBACK TellsOfColourChanges(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+  if (message == WM_SYSCOLORCHANGE) {
+    std::printf("beat-test: track bar told\n");
+    std::fflush(stdout);
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
 void CALLBACK SetFaceAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id,
                                     DWORD /*time*/) {
   if (Form1->Shape1->Brush().Color() == ui::clBlack) return;
   KillTimer(nullptr, id);
+  HWND form = FindWindowW(L"BeatForm", L"super :)");
+  HWND trackBar = form ? FindWindowExW(form, nullptr, TRACKBAR_CLASSW, nullptr) : nullptr;
+  if (trackBar) SetWindowSubclass(trackBar, TellsOfColourChanges, 1, 0);
   const int element = COLOR_BTNFACE;
   const COLORREF face = RGB(200, 0, 200);
   if (SetSysColors(1, &element, &face)) {

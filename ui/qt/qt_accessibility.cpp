@@ -37,6 +37,7 @@ QAccessibleInterface* AccessibleFor(const QString& /*className*/, QObject* objec
 
 DescriptionAnnouncer::DescriptionAnnouncer(QWidget* widget) : widget_(widget) {
   due_.setSingleShot(true);
+  due_.setTimerType(Qt::PreciseTimer);  // a coarse one may come early
   QObject::connect(&due_, &QTimer::timeout, widget_, [this] { Announce(); });
 }
 

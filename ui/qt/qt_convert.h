@@ -36,9 +36,16 @@ inline void ApplyColor(QWidget& widget, QPalette::ColorRole role, TColor color) 
     if (system && role != QPalette::Window) widget.setForegroundRole(*system);
     return;  // one without a role keeps the palette's own
   }
+  // The role too: a child inherits its parent's roles, and a face given
+  // the button role would leave a label's text in the button's.
   QPalette palette = widget.palette();
   palette.setColor(role, ToQColor(color));
   widget.setPalette(palette);
+  if (role == QPalette::Window) {
+    widget.setBackgroundRole(role);
+  } else {
+    widget.setForegroundRole(role);
+  }
 }
 
 // A stored font: a negative height is the character height in pixels, a

@@ -1,5 +1,6 @@
 #include "ui/qt/qt_desktop.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <stdexcept>
@@ -39,7 +40,10 @@ void QtDesktop::RunLoop() { QApplication::exec(); }
 void QtDesktop::QuitLoop() { QApplication::exit(0); }
 
 void QtDesktop::ShowError(const std::string& message) {
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+  // Titled with the program's name, its file's, as on Windows: the
+  // application name is the desktop's id for it.
+  QMessageBox::critical(QApplication::activeWindow(),
+                        QFileInfo(QCoreApplication::applicationFilePath()).baseName(),
                         QString::fromStdString(message));
 }
 

@@ -153,6 +153,8 @@ void Win32WindowPeer::Detach(AccessibleElement& element) {
 }
 
 void Win32WindowPeer::DescriptionChanged(AccessibleElement& element) {
+  // Nothing to tell while no reader listens for it.
+  if (!IsWinEventHookInstalled(EVENT_OBJECT_DESCRIPTIONCHANGE)) return;
   auto [entry, added] = pacers_.try_emplace(&element, ChangePacer::kAnnouncementInterval);
   ChangePacer& pacer = entry->second;
   const bool waiting = pacer.Due().has_value();
@@ -170,8 +172,9 @@ void Win32WindowPeer::DescriptionChanged(AccessibleElement& element) {
 
 void Win32WindowPeer::AnnounceDescription(AccessibleElement& element) {
   const auto found = std::find(accessible_.begin(), accessible_.end(), &element);
-  if (found == accessible_.end()) return;
-  pacers_.at(&element).Announced(ChangePacer::Clock::now());
+  const auto pacer = pacers_.find(&element);
+  if (found == accessible_.end() || pacer == pacers_.end()) return;
+  pacer->second.Announced(ChangePacer::Clock::now());
   NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window_, OBJID_CLIENT,
                  static_cast<LONG>(found - accessible_.begin() + 1));
 }
