@@ -16,7 +16,8 @@ program=${2:-}
 case $kind in
   x11)
     server=${BEAT_X_SERVER_PID:-}
-    lost='^The X11 connection broke .*X11 server'
+    # The toolkit's own line, or the program's on the X library's path.
+    lost='^The X11 connection broke'
     shown() { timeout -s KILL 5 xwininfo -name "super :)" >/dev/null 2>&1; }
     ;;
   wayland)
@@ -82,7 +83,11 @@ else
   kill -KILL "$pid" 2>/dev/null
   wait "$pid"
 fi
-grep -v -E "^QStandardPaths: XDG_RUNTIME_DIR not set|^$" "$work/output" >"$work/said"
+# Beside the one line: the toolkit's note on a session with no runtime
+# directory, and its X platform's traces of the same loss, as a paint that
+# was under way finds the server gone ("qt.qpa.xcb: xcb_shm_create_segment()
+# failed ..."), seen now and then on a busy machine.
+grep -v -E "^QStandardPaths: XDG_RUNTIME_DIR not set|^qt\.qpa\.xcb: |^$" "$work/output" >"$work/said"
 grep -q -E "$lost" "$work/said" || fail "no line says the $kind display was lost"
 [ "$(wc -l <"$work/said")" -eq 1 ] || fail "it said more than the one line"
 grep -q -E "Sanitizer|runtime error" "$work/said" && fail "the sanitizers reported"
