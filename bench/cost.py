@@ -20,7 +20,8 @@ tick and before the last, it reads from /proc:
   (BEAT_X_SERVER_PID) and of the Wine server of WINEPREFIX, where there is
   one, in nanoseconds (schedstat);
 - how often each of the process's threads went to sleep and was woken
-  (voluntary context switches).
+  (voluntary context switches), and the main thread's wake-ups per tick (at
+  the row's median gap).
 It prints one JSON line per run (the program's row with these figures
 added), then, per position, each figure's median over the rounds with its
 range, and the ratio of the medians for each --ratio pair.
@@ -51,6 +52,7 @@ FIGURES = [
     ("x_server_cpu_pct", "CPU %, X server", 2),
     ("total_cpu_pct", "CPU %, process + servers", 2),
     ("main_wakes_per_s", "wake-ups/s, main thread", 1),
+    ("main_wakes_per_tick", "wake-ups per tick, main thread", 2),
     ("other_wakes_per_s", "wake-ups/s, other threads", 1),
 ]
 
@@ -172,6 +174,8 @@ def measure(command, seconds):
     row["total_cpu_pct"] = row["process_cpu_pct"] + sum(
         row[f"{name}_cpu_pct"] or 0 for name in servers)
     row["main_wakes_per_s"] = wakes.get(process.pid, (None, 0))[1]
+    gap = row.get("median_gap_ms")
+    row["main_wakes_per_tick"] = row["main_wakes_per_s"] * gap / 1000 if gap else None
     row["other_wakes_per_s"] = sum(w for tid, (_, w) in wakes.items() if tid != process.pid)
     row["thread_wakes_per_s"] = {f"{name} {tid}": round(w, 2) for tid, (name, w) in wakes.items()}
     row["measured_s"] = round(wall, 3)
