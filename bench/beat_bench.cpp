@@ -1,8 +1,11 @@
 // Beat accuracy and cost of the real beat window on a real desktop.
 //
 //   beat_bench [--desktop NAME] [--positions 1,700,901,991,1000]
-//              [--seconds 8] [--max-ticks 2000]
+//              [--seconds 8] [--max-ticks 2000] [--no-limit]
 //   beat_bench --soak MINUTES
+//
+// --no-limit leaves out each row's limit (its figures are then null): for
+// runs that measure only the window, from outside.
 //
 // Every tick is observed by wrapping the window's timer handler; the program
 // itself logs nothing. Prints one JSON object per line.
@@ -30,6 +33,7 @@ struct Options {
   double seconds = 8;
   std::size_t maxTicks = 2000;
   int soakMinutes = 0;
+  bool limit = true;
 };
 
 Options Parse(int argc, char** argv) {
@@ -52,6 +56,8 @@ Options Parse(int argc, char** argv) {
       options.seconds = std::stod(value());
     } else if (arg == "--max-ticks") {
       options.maxTicks = std::stoul(value());
+    } else if (arg == "--no-limit") {
+      options.limit = false;
     } else if (arg == "--soak") {
       options.soakMinutes = std::stoi(value());
     } else {
@@ -85,6 +91,7 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
                     std::size_t maxTicks) {
   ui::Desktop& desktop = bench.Desktop();
   auto form = OpenWindow(position);
+  bench.Opened();
   WindowRun run;
   double cpuStart = 0;
   double serverCpuStart = -1;
@@ -121,11 +128,12 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
   return run;
 }
 
-void PrintRow(const std::string& desktop, int position, const WindowRun& run) {
+void PrintRow(const std::string& desktop, int position, const WindowRun& run, bool withLimit) {
   const double period = 1001.0 - position;
   const bench::TickStats ours = bench::Analyse(run.ticks, period);
   const bench::Limit limit =
-      bench::WaitForDeadlines(period, std::max<std::size_t>(run.ticks.size(), 2));
+      withLimit ? bench::WaitForDeadlines(period, std::max<std::size_t>(run.ticks.size(), 2))
+                : bench::Limit{"none", {}};
   const bench::TickStats best = bench::Analyse(limit.wakes, period);
   using bench::JsonMeasured;
   using bench::JsonNumber;
@@ -182,7 +190,8 @@ int main(int argc, char** argv) {
     if (options.soakMinutes > 0) return Soak(*bench, options.soakMinutes);
     const std::string name = options.desktop.empty() ? bench->Name() : options.desktop;
     for (int position : options.positions) {
-      PrintRow(name, position, RunWindow(*bench, position, options.seconds, options.maxTicks));
+      PrintRow(name, position, RunWindow(*bench, position, options.seconds, options.maxTicks),
+               options.limit);
     }
     return 0;
   } catch (const std::exception& error) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads the benchmark's JSON lines on standard input; prints a markdown
 table, the start-up and soak figures, what the system clock's steps on real
-Windows make of the beat (worked out, not measured), then the JSON lines."""
+Windows make of the beat (worked out, not measured), the text of the file
+given as its argument, if any (the cost against the floors, which
+bench/cost.py printed), then the JSON lines."""
 
 import json
 import math
@@ -35,6 +37,8 @@ def main():
             continue
         record = json.loads(line)
         lines.append(line)
+        if "contender" in record:
+            continue  # a run of bench/cost.py, in its own tables
         (others if "metric" in record else rows).append(record)
 
     print("| desktop | period ms | ticks | median gap ms | p50 err ms | p99 err ms | max err ms "
@@ -62,6 +66,9 @@ def main():
                   f"{o['resident_mb']}; growth after the first minute "
                   f"{o['growth_after_first_minute_mb']} MB (within 1 MB: {o['within_1mb']})")
     coarse_clock()
+    if len(sys.argv) > 1:
+        with open(sys.argv[1]) as section:
+            print(section.read().rstrip())
     print("\nJSON:\n")
     for line in lines:
         print(line)

@@ -207,6 +207,32 @@ TEST_F(QtWindow, LampsRepaintAtMostOncePerFrameHoweverFastTheBeat) {
   EXPECT_LE(counter.paints, frames + 3) << "over " << elapsed.elapsed() << " ms";
 }
 
+// A tick a frame or more after the last paint reaches the screen in the
+// same pass of the loop: nothing waits for a timer of its own first.
+TEST_F(QtWindow, AChangeAfterAQuietFrameIsPaintedInTheSamePass) {
+  Form1->Timer1->SetEnabled(false);  // only the tick below changes the lamps
+  struct LastPaint : QObject {
+    QElapsedTimer at;
+    int paints = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        at.start();
+        ++paints;
+      }
+      return false;
+    }
+  } lastPaint;
+  Child("Shape1")->installEventFilter(&lastPaint);
+  // Quiet for a few frames: the window's first paints are done.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return lastPaint.at.isValid() && lastPaint.at.elapsed() > 50; }, 5000));
+  const int before = lastPaint.paints;
+  Form1->Timer1Timer(Form1->Timer1);
+  // What the tick posted is delivered; no timer fires here.
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(lastPaint.paints, before + 1) << "the change waited for another pass";
+}
+
 TEST_F(QtWindow, TheTimerTicksThroughTheLoop) {
   // Real time, with bounds only: the first tick waits its full stored second.
   ASSERT_TRUE(QTest::qWaitFor([] { return BeatPhase == 0; }, 5000));

@@ -37,6 +37,7 @@ void ShapeWidget::SetPen(TColor color, int width) {
 }
 
 void ShapeWidget::paintEvent(QPaintEvent* /*event*/) {
+  throttle_.Painted();
   const int pen = spec_.penWidth;
   const Bounds box = FigureBox(spec_.kind, width(), height(), pen);
   QPainter painter(this);

@@ -14,14 +14,25 @@ RepaintThrottle::RepaintThrottle(QWidget* window) : window_(window) {
 }
 
 void RepaintThrottle::Request(QWidget* widget) {
-  if (std::find(dirty_.begin(), dirty_.end(), widget) == dirty_.end()) dirty_.emplace_back(widget);
-  if (timer_.isActive()) return;
-  const qint64 wait = sinceFlush_.isValid() ? FrameMs() - sinceFlush_.elapsed() : 0;
-  timer_.start(static_cast<int>(std::max<qint64>(0, wait)));
+  if (!open_ && !timer_.isActive()) {
+    const qint64 wait = sincePaint_.isValid() ? FrameMs() - sincePaint_.elapsed() : 0;
+    if (wait > 0) timer_.start(static_cast<int>(wait));
+    open_ = wait <= 0;
+  }
+  if (open_) {
+    widget->update();
+  } else if (std::find(dirty_.begin(), dirty_.end(), widget) == dirty_.end()) {
+    dirty_.emplace_back(widget);
+  }
+}
+
+void RepaintThrottle::Painted() {
+  open_ = false;
+  sincePaint_.start();
 }
 
 void RepaintThrottle::Flush() {
-  sinceFlush_.start();
+  open_ = true;
   for (const auto& widget : dirty_) {
     if (widget) widget->update();
   }

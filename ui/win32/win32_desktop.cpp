@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/errors.h"
+#include "ui/frame_pacing.h"
 #include "ui/win32/win32_text.h"
 #include "ui/win32/win32_timer.h"
 #include "ui/win32/win32_window.h"
@@ -28,6 +29,12 @@ std::wstring ProgramName() {
   return name;
 }
 
+double RefreshRate() {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof(mode);
+  return EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? mode.dmDisplayFrequency : 0;
+}
+
 BOOL CALLBACK PaintNow(HWND window, LPARAM /*unused*/) {
   UpdateWindow(window);
   return TRUE;
@@ -36,6 +43,9 @@ BOOL CALLBACK PaintNow(HWND window, LPARAM /*unused*/) {
 }  // namespace
 
 Win32Desktop::Win32Desktop() : instance_(GetModuleHandleW(nullptr)) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  frame_ = frequency.QuadPart * FrameMilliseconds(RefreshRate()) / 1000;
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
   if (!InitCommonControlsEx(&controls)) {
     throw EDesktopUnavailable("the common controls could not be initialised");
@@ -74,23 +84,39 @@ std::unique_ptr<TimerPeer> Win32Desktop::CreateTimer(TimerListener& listener) {
   return std::make_unique<Win32TimerPeer>(*this, listener);
 }
 
+LONGLONG Win32Desktop::Now() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart;
+}
+
 // GetSysColor answers 0x00BBGGRR, our own layout.
 TColor Win32Desktop::SystemColor(int index) const { return GetSysColor(index); }
 
 void Win32Desktop::RunLoop() {
   MSG message;
   for (;;) {
+    // The wait answers the first signalled handle in its list, so the list
+    // starts after the one served last: none waits behind one always due.
     const auto count = static_cast<DWORD>(handles_.size());
-    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
+    waitOrder_.resize(count);
+    for (DWORD i = 0; i < count; ++i) waitOrder_[i] = handles_[(nextFirst_ + i) % count];
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, waitOrder_.data(), INFINITE, QS_ALLINPUT,
                                                     MWMO_INPUTAVAILABLE);
     if (woken < WAIT_OBJECT_0 + count) {
-      ServeSignalled(woken - WAIT_OBJECT_0);
+      const std::size_t index = (nextFirst_ + (woken - WAIT_OBJECT_0)) % count;
+      nextFirst_ = index + 1;
+      watched_[index]->Signalled();
+      // The wait answers handles before messages: while handles keep
+      // winning it, the queue still gets its turn once a frame. Checking it
+      // after every handle would cost a beat faster than the screen a queue
+      // check per tick, a call to the server under Wine.
+      if (Now() - lastQueueTurn_ < frame_) continue;
     } else if (woken != WAIT_OBJECT_0 + count) {
       throw EDesktopUnavailable("the message loop's wait failed (error " +
                                 std::to_string(GetLastError()) + ")");
     }
-    // Every message queued by now gets its turn before the next wait, even
-    // when a handle is due again already: the wait answers handles first.
+    lastQueueTurn_ = Now();
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) return;
       TranslateMessage(&message);

@@ -27,9 +27,11 @@ class Waitable {
 // Its message loop waits for messages and for the handles of its timers
 // together (MsgWaitForMultipleObjectsEx), so a tick is dispatched on the
 // user-interface thread as soon as it is due, with no thread or message of
-// its own. After every handle it serves, every message then queued gets its
-// turn (paints and input included), so a tick slower than its period cannot
-// starve the window.
+// its own. The wait answers handles before messages, so while handles keep
+// winning it the loop gives every queued message its turn (paints and input
+// included) at least once a display frame: a tick slower than its period
+// cannot starve the window, and a beat faster than the screen does not pay
+// for a look at the queue after every tick.
 //
 // The system's own modal loops (a window dragged by its frame, a menu, a
 // caption button held down, a message box) do not wait for our handles, and
@@ -65,10 +67,17 @@ class Win32Desktop : public Desktop {
   void EnterModalLoop();
   void LeaveModalLoop();
 
+  // The clock of the loop and of the repaint throttles: the performance
+  // counter; and a frame of the display on it.
+  static LONGLONG Now();
+  LONGLONG Frame() const { return frame_; }
+
  private:
   static LRESULT CALLBACK TickWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Serves the watched handle at `index`, signalled, then every other one
-  // that is signalled too: none waits behind one that is always due.
+  // Serves a signal the waiter sent, of the watched handle at `index`,
+  // then every other one that is signalled too: the waiter's wait, like the
+  // loop's, answers the first signalled handle, and none may wait behind one
+  // that is always due.
   void ServeSignalled(std::size_t index);
 
   HINSTANCE instance_;
@@ -82,6 +91,10 @@ class Win32Desktop : public Desktop {
   std::vector<Waitable*> watched_;
   std::vector<HANDLE> handles_;
   std::vector<std::shared_ptr<ModalWaiter::Entry>> entries_;
+  std::vector<HANDLE> waitOrder_;  // handles_, from the one after the last served
+  std::size_t nextFirst_ = 0;
+  LONGLONG frame_ = 0;
+  LONGLONG lastQueueTurn_ = 0;  // when the loop last looked at its queue
 };
 
 }  // namespace ui::win32

@@ -1,31 +1,13 @@
 #include "ui/win32/win32_repaint_throttle.h"
 
-#include "ui/frame_pacing.h"
-
 namespace ui::win32 {
-
-namespace {
-
-LONGLONG Now() {
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart;
-}
-
-double RefreshRate() {
-  DEVMODEW mode{};
-  mode.dmSize = sizeof(mode);
-  return EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? mode.dmDisplayFrequency : 0;
-}
-
-}  // namespace
 
 RepaintThrottle::RepaintThrottle(Win32Desktop& desktop, HWND window)
     : desktop_(desktop), window_(window) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   countsPerSecond_ = frequency.QuadPart;
-  frame_ = countsPerSecond_ * FrameMilliseconds(RefreshRate()) / 1000;
+  frame_ = desktop_.Frame();
   if (timer_.Handle()) watched_ = desktop_.Watch(*this);
 }
 
@@ -39,7 +21,7 @@ void RepaintThrottle::Request(const RECT& area) {
     Open();
     return;
   }
-  const LONGLONG now = Now();
+  const LONGLONG now = Win32Desktop::Now();
   if (pending_ && now - due_ <= frame_) return;
   pending_ = false;
   const LONGLONG wait = lastPaint_ + frame_ - now;
@@ -69,7 +51,7 @@ void RepaintThrottle::Open() {
 
 void RepaintThrottle::Painted() {
   open_ = false;
-  lastPaint_ = Now();
+  lastPaint_ = Win32Desktop::Now();
 }
 
 }  // namespace ui::win32

@@ -1,0 +1,96 @@
+// The desktop's message loop when its handles are always due, as a tick
+// slower than its period leaves them: each handle and the message queue
+// still get their turns.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/win32/unit/test_desktop.h"
+
+namespace {
+
+using ui::win32::Win32Desktop;
+
+// An event that stays set: due again as soon as it has been served.
+class AlwaysDue : public ui::win32::Waitable {
+ public:
+  AlwaysDue() : event_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+  ~AlwaysDue() { CloseHandle(event_); }
+  AlwaysDue(const AlwaysDue&) = delete;
+  AlwaysDue& operator=(const AlwaysDue&) = delete;
+
+  HANDLE Handle() const override { return event_; }
+  void Signalled() noexcept override {
+    ++served;
+    if (onServed) onServed();
+  }
+
+  long served = 0;
+  void (*onServed)() = nullptr;
+
+ private:
+  HANDLE event_;
+};
+
+constexpr long kServedBeforeTheMessage = 50;
+
+AlwaysDue first, second;
+HWND receiver = nullptr;
+bool posted = false;
+bool gaveUp = false;
+bool servedWhileDue = false;
+long firstAtMessage = -1, secondAtMessage = -1;
+ULONGLONG giveUpAt = 0;
+
+LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+  servedWhileDue = !gaveUp;
+  firstAtMessage = first.served;
+  secondAtMessage = second.served;
+  win32_tests::Desktop().QuitLoop();
+  return 0;
+}
+
+// Posts the message once the handles have had many turns between them; stops them after
+// a while, so that the loop ends even if it never serves its queue while
+// they are due (only a bound, not a measure).
+void PostThenGiveUpInTime() {
+  if (!posted && first.served + second.served >= kServedBeforeTheMessage) {
+    posted = PostMessageW(receiver, WM_APP, 0, 0);
+  }
+  if (gaveUp || GetTickCount64() < giveUpAt) return;
+  gaveUp = true;
+  win32_tests::Desktop().Unwatch(first);
+  win32_tests::Desktop().Unwatch(second);
+  win32_tests::Desktop().QuitLoop();
+}
+
+TEST(MessageLoop, HandlesAlwaysDueAreServedInTurnAndLeaveTheQueueItsTurn) {
+  WNDCLASSEXW receiverClass{};
+  receiverClass.cbSize = sizeof receiverClass;
+  receiverClass.lpfnWndProc = Receive;
+  receiverClass.hInstance = GetModuleHandleW(nullptr);
+  receiverClass.lpszClassName = L"MessageLoopTestReceiver";
+  RegisterClassExW(&receiverClass);
+  receiver = CreateWindowExW(0, receiverClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                             nullptr, receiverClass.hInstance, nullptr);
+  ASSERT_NE(receiver, nullptr);
+
+  Win32Desktop& desktop = win32_tests::Desktop();
+  ASSERT_TRUE(desktop.Watch(first));
+  ASSERT_TRUE(desktop.Watch(second));
+  giveUpAt = GetTickCount64() + 10'000;
+  first.onServed = second.onServed = PostThenGiveUpInTime;
+  desktop.RunLoop();
+  desktop.Unwatch(first);
+  desktop.Unwatch(second);
+  DestroyWindow(receiver);
+
+  EXPECT_TRUE(servedWhileDue) << "the queue had no turn while the handles were due ("
+                              << first.served << " and " << second.served << " served)";
+  EXPECT_LE(std::labs(firstAtMessage - secondAtMessage), 1)
+      << "one handle waited behind the other: " << firstAtMessage << " and " << secondAtMessage;
+}
+
+}  // namespace
