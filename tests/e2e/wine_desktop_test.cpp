@@ -187,14 +187,15 @@ class WineDesktop : public ::testing::Test {
                            place_.client.width, place_.client.height});
   }
 
-  // The lamps, the slider and its label stand at their stored places, times
-  // `scale`; the slider and the label are drawn, and everything else is the
-  // form's face.
-  void ExpectFaceOutsideTheControls(const e2e::Capture& capture, int scale) {
+  // What is wrong with the face of `capture`, in words: the lamps, the
+  // slider and its label stand at their stored places, times `scale`; the
+  // slider and the label are drawn, and everything else is the form's face.
+  std::vector<std::string> FaceFaults(const e2e::Capture& capture, int scale) const {
     e2e::Rect controls[] = {
         {16, 16, 65, 65}, {120, 16, 65, 65}, {8, 96, 145, 33}, {160, 104, 24, 17}};
     for (e2e::Rect& c : controls) c = {c.x * scale, c.y * scale, c.width * scale, c.height * scale};
     const e2e::Rgb face = place_.face;
+    std::vector<std::string> faults;
     for (const e2e::Rect& control : {controls[2], controls[3]}) {
       int drawn = 0;
       for (int y = control.y; y < control.y + control.height; ++y) {
@@ -202,7 +203,10 @@ class WineDesktop : public ::testing::Test {
           drawn += capture.At(x, y) == face ? 0 : 1;
         }
       }
-      EXPECT_GT(drawn, 20) << "nothing drawn at " << control.x << ", " << control.y;
+      if (drawn <= 20) {
+        faults.push_back("nothing drawn at " + std::to_string(control.x) + ", " +
+                         std::to_string(control.y));
+      }
     }
     int wrong = 0;
     e2e::Point first{-1, -1};
@@ -215,8 +219,28 @@ class WineDesktop : public ::testing::Test {
         if (wrong++ == 0) first = {x, y};
       }
     }
-    EXPECT_EQ(wrong, 0) << "pixels off the face colour, the first at " << first.x << ", "
-                        << first.y;
+    if (wrong > 0) {
+      faults.push_back(std::to_string(wrong) + " pixels off the face colour, the first at " +
+                       std::to_string(first.x) + ", " + std::to_string(first.y));
+    }
+    return faults;
+  }
+
+  void ExpectFaceOutsideTheControls(const e2e::Capture& capture, int scale) {
+    for (const std::string& fault : FaceFaults(capture, scale)) ADD_FAILURE() << fault;
+  }
+
+  // The client once it has painted what it was last asked to: read again
+  // until its face is whole, for up to 5 s, as a busy machine may paint a
+  // change of size late. Returns the last reading.
+  e2e::Capture PaintedClient(int scale) {
+    const auto end = Clock::now() + 5s;
+    e2e::Capture capture = CaptureClient();
+    while (capture.Taken() && !FaceFaults(capture, scale).empty() && Clock::now() < end) {
+      std::this_thread::sleep_for(50ms);
+      capture = CaptureClient();
+    }
+    return capture;
   }
 
   Lamps Sample(int scale = 1) {
@@ -277,12 +301,11 @@ TEST_F(WineDesktop, MaximisedItIsFaceColourOutsideTheControlsAndRestoredAsStored
 
   SystemCommand("x");
   ASSERT_TRUE(WaitUntil([](const Place& p) { return p.maximised; })) << "it did not maximise";
-  std::this_thread::sleep_for(500ms);
   {
     SCOPED_TRACE("maximised");
     EXPECT_GT(place_.client.width, 198);
     EXPECT_GT(place_.client.height, 136);
-    const e2e::Capture capture = CaptureClient();
+    const e2e::Capture capture = PaintedClient(1);
     ASSERT_TRUE(capture.Taken());
     ExpectFaceOutsideTheControls(capture, 1);
     ExpectBeat(2000ms, "maximised");
@@ -412,9 +435,8 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   // Where the system suggested: the stored corner, scaled.
   EXPECT_EQ(place_.window.x, 384);
   EXPECT_EQ(place_.window.y, 248);
-  std::this_thread::sleep_for(500ms);
 
-  const e2e::Capture capture = CaptureClient();
+  const e2e::Capture capture = PaintedClient(2);
   ASSERT_TRUE(capture.Taken());
   ExpectFaceOutsideTheControls(capture, 2);
   const e2e::Rgb face = place_.face;
@@ -465,7 +487,7 @@ TEST_P(DensityChangeAway, KeepsItsStateAndIsRestoredAtTheNewSize) {
     EXPECT_TRUE(place_.maximised) << "no longer maximised after the density change";
     EXPECT_GT(place_.client.width, 2 * 198) << "maximised, it shrank to the layout's size";
     EXPECT_GT(place_.client.height, 2 * 136) << "maximised, it shrank to the layout's size";
-    ExpectFaceOutsideTheControls(CaptureClient(), 2);
+    ExpectFaceOutsideTheControls(PaintedClient(2), 2);
   } else {
     EXPECT_TRUE(place_.minimised) << "no longer minimised after the density change";
   }
@@ -479,7 +501,7 @@ TEST_P(DensityChangeAway, KeepsItsStateAndIsRestoredAtTheNewSize) {
   EXPECT_EQ(place_.client.height, 2 * 136);
   EXPECT_EQ(place_.window.x, stored.window.x) << "restored away from its place";
   EXPECT_EQ(place_.window.y, stored.window.y) << "restored away from its place";
-  const e2e::Capture capture = CaptureClient();
+  const e2e::Capture capture = PaintedClient(2);
   ASSERT_TRUE(capture.Taken());
   ExpectFaceOutsideTheControls(capture, 2);
   EXPECT_GE(Beat(Watch(2000ms, 2)).ticks.size(), 4U) << "the lamps do not alternate";

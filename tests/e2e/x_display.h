@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace e2e {
 
@@ -35,6 +36,11 @@ class Capture {
   ~Capture();
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
+  Capture(Capture&& other) noexcept : image_(std::exchange(other.image_, nullptr)) {}
+  Capture& operator=(Capture&& other) noexcept {
+    std::swap(image_, other.image_);
+    return *this;
+  }
   bool Taken() const { return image_ != nullptr; }
   int Width() const;
   int Height() const;
