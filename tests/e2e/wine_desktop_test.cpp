@@ -108,9 +108,15 @@ class WineDesktop : public ::testing::Test {
     x_.KeepContents(window_);
     place_ = Where();
     ASSERT_GT(place_.client.width, 0) << "the reader did not find the window";
+    // Read where the left lamp is at either density the tests use: a window
+    // that starts slowly (emulated) may have moved to the denser screen
+    // before it is first read.
+    const auto painted = [this] {
+      return e2e::Classify(CaptureClient().At(64, 48)) != Lamp::Other;
+    };
     const auto end = Clock::now() + 10s;
-    while (Sample().left == Lamp::Other && Clock::now() < end) std::this_thread::sleep_for(20ms);
-    ASSERT_NE(Sample().left, Lamp::Other) << "the window did not paint its lamps";
+    while (!painted() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(painted()) << "the window did not paint its lamps";
   }
 
   std::string Inspect(const std::string& mode) {
