@@ -20,7 +20,9 @@
 # machine's reaches it. Elsewhere it registers on the machine, as
 # beat-wine32-i386, unless an i386 handler is registered there already (it
 # says which); every run holds a shared lock while it runs, and the last one
-# out removes the entry.
+# out removes the entry. (The machine's entries last while its binfmt_misc
+# is mounted somewhere: where nothing else mounts it, the entry goes with
+# the run's own mount anyway.) The lock's file stays in /run/lock, empty.
 #
 # Everything runs in a mount namespace of its own, so nothing stays mounted
 # when the run ends: the root is seen through an overlay whose changes are
