@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -94,6 +95,12 @@ std::vector<double> Gaps(const Beat& beat) {
     gaps.push_back((Ms(is.earliest - was.latest) + Ms(is.latest - was.earliest)) / 2);
   }
   return gaps;
+}
+
+double LagMs(std::optional<double> emulatedLagMs) {
+  const char* emulated = std::getenv("BEAT_WINE32_EMULATED");
+  const bool isEmulated = emulated && std::string(emulated) == "1";
+  return emulatedLagMs && isEmulated ? *emulatedLagMs : kLagToXServerMs;
 }
 
 std::size_t LateTicksAllowed(std::size_t ticks) { return std::max<std::size_t>(1, ticks / 5); }

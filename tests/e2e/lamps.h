@@ -78,6 +78,13 @@ std::vector<double> Gaps(const Beat& beat);
 // the window's picture is the slowest, up to 7 ms was seen).
 inline constexpr double kLagToXServerMs = 25;
 
+// The lag a test allows: kLagToXServerMs, or `emulatedLagMs`, when one is
+// given, where the program runs emulated, as the 32-bit Wine harness says
+// in the environment (BEAT_WINE32_EMULATED=1): each tick then costs the
+// program many times the processor time, so a busy machine holds it back
+// further on its way to the screen.
+double LagMs(std::optional<double> emulatedLagMs);
+
 // A machine busy with other work can hold a tick back on its way to the
 // screen: the program, its display server or the test that reads the screen
 // may wait for a core. Such a tick comes late once, and the next is on time

@@ -85,9 +85,9 @@ grep -q ready "$work/keeper" || {
   exit 1
 }
 
-# The command: a Wine program left running, then a note of every process of
-# the run (by the harness's tag), of the program's interpreter, and of
-# whether the machine had the entry meanwhile.
+# The command: a Wine program left running, then a note of the program's
+# interpreter, of what the harness told the command, and of every process of
+# the run (by the harness's tag).
 # shellcheck disable=SC2016 # expanded by the command's shell
 command='
 "$WINE" notepad </dev/null >/dev/null 2>&1 &
@@ -97,6 +97,7 @@ for ((i = 0; i < 300; i++)); do
   sleep 0.1
 done
 echo "$exe" >"$1/interpreter"
+echo "$BEAT_WINE32_EMULATED" >"$1/emulated"
 tag=$(env | grep "^BEAT_WINE32_RUN=")
 echo "$tag" >"$1/tag"
 env -u BEAT_WINE32_RUN grep -lzxF -- "$tag" /proc/[0-9]*/environ 2>/dev/null |
@@ -114,6 +115,8 @@ fail() {
 }
 [ "$status" -eq 0 ] || fail "the harness ended with $status"
 grep -q "32-bit code: emulated" "$work/output" || fail "the run did not say it emulated"
+[ "$(cat "$work/emulated" 2>/dev/null)" = 1 ] ||
+  fail "the command was not told that its Wine is emulated (BEAT_WINE32_EMULATED)"
 [[ $(cat "$work/interpreter" 2>/dev/null) == */usr/bin/qemu-i386 ]] ||
   fail "the Wine program did not run under the root's qemu-i386 (its program: $(cat "$work/interpreter" 2>/dev/null))"
 pids=$(cat "$work/pids" 2>/dev/null)

@@ -29,7 +29,9 @@
 # dropped at the end (the cached root stays as it was made), with /proc,
 # /sys, /dev, /tmp and the source tree at their own paths in it. Every
 # process started carries the harness's tag and is ended at the end,
-# emulated ones included. Needs root: run as root, or where `sudo -n` works.
+# emulated ones included. The command finds BEAT_WINE32_EMULATED set to 1
+# where the Wine it runs is emulated, else to 0. Needs root: run as root, or
+# where `sudo -n` works.
 #
 # To try what another machine does: BEAT_WINE32_EMULATE=1 emulates even where
 # the kernel runs i386 code; BEAT_WINE32_BINFMT=machine registers on the
@@ -134,7 +136,7 @@ inside() {
   binfmt=$outer/binfmt
   mount -t binfmt_misc binfmt_misc "$binfmt" ||
     fail "binfmt_misc could not be mounted"
-  local where handler output
+  local where handler output emulated=1
   if [ "$scope" = own ]; then
     where="in this run's own binfmt_misc (its user namespace's), which goes with it"
   else
@@ -151,6 +153,7 @@ inside() {
       --version | head -n1), registered $where" >&2
   else
     if output=$(run_bounded 30 chroot "$merged" /usr/lib/wine/wine --version 2>&1); then
+      emulated=0
       echo "32-bit code: run directly: the kernel runs i386 programs (the root's" \
         "i386 Wine loader said $output)" >&2
     elif [[ $output == *"Exec format error"* ]]; then
@@ -162,6 +165,8 @@ inside() {
     fi
   fi
 
+  # The tests allow emulated ticks more time on their way to the screen.
+  export BEAT_WINE32_EMULATED=$emulated
   export BEAT_WINE32_ROOT=$merged WINE=$here/wine32/wine WINEARCH=win32
   "$here/with_wine.sh" "$@"
 }
