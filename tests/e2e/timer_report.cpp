@@ -78,7 +78,8 @@ TimerStart FirstTimerStart(const std::string& output, Clock::time_point started,
 }
 
 std::vector<std::string> FirstPeriodFaults(const Beat& beat, const Grid& grid,
-                                           Clock::time_point timerStart, double lagMs) {
+                                           Clock::time_point timerStart,
+                                           const Allowance& allowance) {
   constexpr double kFirstPeriodMs = 1000;
   const auto ms = [](Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -92,7 +93,7 @@ std::vector<std::string> FirstPeriodFaults(const Beat& beat, const Grid& grid,
     faults.push_back(why.str());
   }
   const double first = ms(beat.ticks.front().earliest - timerStart);
-  if (first > kFirstPeriodMs + lagMs + kMostLateMs) {
+  if (first > kFirstPeriodMs + allowance.lagMs + allowance.mostLateMs) {
     why.str("");
     why << "the first tick came late: it was not on the screen until " << first
         << " ms after the timer's start";

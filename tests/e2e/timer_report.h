@@ -38,9 +38,10 @@ TimerStart FirstTimerStart(const std::string& output, Clock::time_point started,
 // with the slider's period, so the grid can start no sooner than 1000 ms
 // after the timer's start: no tick reaches the screen before its place,
 // however busy the machine. The first tick must reach the screen no later
-// than `lagMs` after that, or late by as much as a busy machine may hold a
-// tick back (kMostLateMs).
+// than the allowance's lag after that, or late by as much as it lets a busy
+// machine hold a tick back.
 std::vector<std::string> FirstPeriodFaults(const Beat& beat, const Grid& grid,
-                                           Clock::time_point timerStart, double lagMs);
+                                           Clock::time_point timerStart,
+                                           const Allowance& allowance);
 
 }  // namespace e2e

@@ -135,11 +135,11 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     ASSERT_FALSE(beat.ticks.empty());
     EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
-    const e2e::Grid grid = e2e::FitGrid({beat}, 301, kLagMs);
+    const e2e::Grid grid = e2e::FitGrid({beat}, 301, {kLagMs});
     EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
     const e2e::TimerStart timer = e2e::FirstTimerStart(running.Output(), started, Clock::now());
     ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << running.Output();
-    for (const std::string& fault : e2e::FirstPeriodFaults(beat, grid, *timer.at, kLagMs)) {
+    for (const std::string& fault : e2e::FirstPeriodFaults(beat, grid, *timer.at, {kLagMs})) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
     }
   }

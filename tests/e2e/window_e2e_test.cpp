@@ -46,9 +46,9 @@ int Scaled(int length) { return length * scale; }
 // The title of an error box the program shows by itself while it beats (a
 // probe built for that); empty when it shows none.
 std::string errorBoxTitle;
-// The lag allowed where the program runs emulated, if another than
+// How late a tick may be where the program runs emulated, if another than
 // natively.
-std::optional<double> emulatedLagMs;
+std::optional<e2e::Allowance> emulated;
 
 class RealWindow : public ::testing::Test {
  protected:
@@ -133,7 +133,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     ASSERT_FALSE(beat.ticks.empty());
     EXPECT_GE(beat.ticks.size(), 7U);
-    grid = e2e::FitGrid({beat}, 301, e2e::LagMs(emulatedLagMs));
+    grid = e2e::FitGrid({beat}, 301, e2e::TickAllowance(emulated));
     EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
     if (preload.empty() && !reportsTimer) {
       // Only a bound from before the program started: it catches a short
@@ -144,7 +144,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       const e2e::TimerStart timer = e2e::FirstTimerStart(program.Output(), started, Clock::now());
       ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << program.Output();
       for (const std::string& fault :
-           e2e::FirstPeriodFaults(beat, grid, *timer.at, e2e::LagMs(emulatedLagMs))) {
+           e2e::FirstPeriodFaults(beat, grid, *timer.at, e2e::TickAllowance(emulated))) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
       }
     }
@@ -215,7 +215,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     EXPECT_GE(beat.ticks.size(), 5U);
-    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::LagMs(emulatedLagMs));
+    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::TickAllowance(emulated));
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 
@@ -302,8 +302,9 @@ int main(int argc, char** argv) {
       reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {
       errorBoxTitle = option.substr(option.find('=') + 1);
-    } else if (option.rfind("--emulated-lag-ms=", 0) == 0) {
-      emulatedLagMs = value();
+    } else if (option.rfind("--emulated-allowance=", 0) == 0) {  // LAG_MS,MOST_LATE_MS
+      emulated = e2e::Allowance{static_cast<double>(value()),
+                                std::stod(option.substr(option.find(',') + 1))};
     } else {
       break;
     }
