@@ -20,11 +20,12 @@ TEST_F(MainWindow, WindowIsBuiltFromItsStoredDescription) {
   EXPECT_EQ(window->spec.clientWidth, 198);
   EXPECT_EQ(window->spec.clientHeight, 136);
   EXPECT_EQ(window->spec.border, ui::BorderKind::Single);
-  EXPECT_EQ(window->spec.color, sim::SimDesktop::kBtnFace);
+  // The system's colours go to the desktop as such, for it to follow.
+  EXPECT_EQ(window->spec.color, ui::clBtnFace);
   EXPECT_EQ(window->spec.font.name, "MS Sans Serif");
   EXPECT_EQ(window->spec.font.height, -11);
   EXPECT_EQ(window->spec.font.charset, ui::DEFAULT_CHARSET);
-  EXPECT_EQ(window->spec.font.color, sim::SimDesktop::kWindowText);
+  EXPECT_EQ(window->spec.font.color, ui::clWindowText);
   EXPECT_EQ(window->spec.font.styles, 0U);
 
   EXPECT_EQ(Form1->Color(), ui::clBtnFace);

@@ -23,11 +23,14 @@ struct Bounds {
 
 enum class FontStyle : unsigned { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 
+// Colours of a window and of its text go to the desktop as stored: a system
+// colour (IsSystemColor) is the desktop's own, which it resolves and follows
+// when the user changes theme or contrast while the program runs.
 struct FontSpec {
   std::string name;
   int height = 0;  // negative: character height in pixels, as stored
   int charset = 1;
-  TColor color = 0;     // already resolved to a real colour
+  TColor color = 0;     // as stored, possibly a system colour
   unsigned styles = 0;  // FontStyle bits
 };
 
@@ -42,7 +45,7 @@ struct WindowSpec {
   int clientWidth = 0;
   int clientHeight = 0;
   BorderKind border = BorderKind::Sizeable;
-  TColor color = 0;  // resolved
+  TColor color = 0;  // the face, as stored, possibly a system colour
   FontSpec font;
   // The screen density the layout (of the window and its controls) was made
   // for; a desktop scales it to the screen's.
@@ -155,7 +158,7 @@ class Desktop {
   virtual std::unique_ptr<WindowPeer> OpenWindow(const WindowSpec& spec,
                                                  WindowListener& listener) = 0;
   virtual std::unique_ptr<TimerPeer> CreateTimer(TimerListener& listener) = 0;
-  // Resolves a system colour (see IsSystemColor) to a real one.
+  // Resolves a system colour (see IsSystemColor) to a real one, as it is now.
   virtual TColor SystemColor(int index) const = 0;
   // Runs the message loop until QuitLoop is called.
   virtual void RunLoop() = 0;

@@ -30,12 +30,12 @@ void TForm::SetCaption(std::string caption) {
   if (peer_) peer_->SetCaption(caption_);
 }
 
-FontSpec TForm::ResolvedFont() const {
+FontSpec TForm::FontSpecOf() const {
   FontSpec spec;
   spec.name = font_.Name;
   spec.height = font_.Height;
   spec.charset = font_.Charset;
-  spec.color = CurrentApplication().ResolveColor(font_.Color);
+  spec.color = font_.Color;
   spec.styles = font_.Style;
   return spec;
 }
@@ -68,8 +68,8 @@ void TForm::CreateHandle() {
   spec.clientWidth = clientWidth_;
   spec.clientHeight = clientHeight_;
   spec.border = static_cast<BorderKind>(borderStyle_);
-  spec.color = CurrentApplication().ResolveColor(color_);
-  spec.font = ResolvedFont();
+  spec.color = color_;
+  spec.font = FontSpecOf();
   spec.pixelsPerInch = pixelsPerInch_;
   peer_ = CurrentApplication().Desktop().OpenWindow(spec, *this);
   for (std::size_t i = 0; i < ComponentCount(); ++i) {

@@ -46,8 +46,8 @@ class TForm : public TComponent, private WindowListener {
   int TextHeight() const { return textHeight_; }
   void SetTextHeight(int value);
 
-  // The font with its colour resolved, as controls that use it are shown.
-  FontSpec ResolvedFont() const;
+  // The font as controls that use it are shown, its colour as stored.
+  FontSpec FontSpecOf() const;
 
   // The caption of the label beside `control` on its row (the nearest one),
   // which names it as a person reading the window would; empty if none.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/desktop.h"
 
@@ -29,7 +30,10 @@ class PlatformScope {
 int RunProgramOn(Desktop& desktop, const std::function<void()>& mainRoutine);
 
 // Opens the desktop this build is made for and runs the routine on it.
-// Defined by each desktop back end.
-int RunProgram(int argc, char** argv, const std::function<void()>& mainRoutine);
+// `applicationId` is the reverse-DNS id the desktop knows the program by:
+// its desktop entry's name, which its windows carry so that the desktop
+// matches them to it. Defined by each desktop back end.
+int RunProgram(int argc, char** argv, const std::string& applicationId,
+               const std::function<void()>& mainRoutine);
 
 }  // namespace ui

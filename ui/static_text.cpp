@@ -22,7 +22,7 @@ void TStaticText::CreatePeer(WindowPeer& window, const TForm& form) {
   spec.name = Name();
   spec.bounds = Bounds();
   spec.caption = caption_;
-  spec.font = form.ResolvedFont();
+  spec.font = form.FontSpecOf();
   spec.tabOrder = TabOrder();
   peer_ = window.AddStaticText(spec);
 }

@@ -18,13 +18,13 @@ ensure_packages() {
 
 # What building and running the program needs.
 ensure_run_packages() {
-  ensure_packages cmake make g++ qt6-base-dev qt6-wayland libgl-dev fonts-dejavu-core
+  ensure_packages cmake make g++ qt6-base-dev qt6-wayland libgl-dev libx11-dev fonts-dejavu-core
 }
 
 # What making a release needs: the Linux program and its package, and the
 # Windows program.
 ensure_release_packages() {
-  ensure_packages cmake make g++ qt6-base-dev libgl-dev dpkg-dev git \
+  ensure_packages cmake make g++ qt6-base-dev libgl-dev libx11-dev dpkg-dev git \
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
 }
 
@@ -34,7 +34,7 @@ ensure_test_packages() {
     libgl-dev fonts-dejavu-core python3 \
     xvfb openbox x11-utils libx11-dev libxtst-dev libxcomposite-dev \
     weston xwayland libweston-10-dev \
-    at-spi2-core python3-pyatspi dbus-bin dbus-daemon \
+    at-spi2-core python3-pyatspi dbus-bin dbus-daemon libglib2.0-bin \
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3-pefile \
     dpkg-dev lintian desktop-file-utils appstream \
     git devscripts diffoscope-minimal locales mmdebstrap

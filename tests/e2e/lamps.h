@@ -87,7 +87,11 @@ inline constexpr double kLagToXServerMs = 25;
 // not one late tick but a drift that grows with every tick (9 ms a tick for
 // 310 ms against 301), so it makes more of them late, and a timer started
 // anew stands off the grid with every tick after it.
-inline constexpr double kMostLateMs = 100;  // a third of the starting 301 ms
+// 100 ms, because a timer started anew in the middle of a gap (150 ms off
+// the grid) must still stand out beyond the lag (25 ms) and this; and one
+// tick in five, because a 310 ms period makes most ticks of a watch of a
+// few seconds late, while load holds back one now and then.
+inline constexpr double kMostLateMs = 100;
 std::size_t LateTicksAllowed(std::size_t ticks);
 
 // How late after its place a tick may reach the screen: by `lagMs`, and a

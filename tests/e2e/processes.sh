@@ -69,7 +69,9 @@ run_bounded() {
 
 # Begins a harness run: a work folder ($workdir), a tag that everything
 # started from here carries ($tag, VAR=value with the name $1), and a
-# clean-up at exit that ends all of it.
+# clean-up at exit that ends all of it. Should the harness be killed outright
+# (SIGKILL), its traps do not run: a watcher, untagged and holding none of its
+# output, then ends what it started once it is gone (within a second).
 begin_harness() {
   workdir=$(mktemp -d)
   tag="$1=$$.$(date +%s%N)"
@@ -77,6 +79,10 @@ begin_harness() {
   trap 'end_tagged "$tag"; rm -rf "$workdir"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
+  env -u "$1" bash -c 'source "$1"; trap "" INT TERM HUP
+    while kill -0 "$2" 2>/dev/null; do sleep 1; done
+    end_tagged "$3"; rm -rf "$4"' watcher "${BASH_SOURCE[0]}" "$$" "$tag" "$workdir" \
+    </dev/null >/dev/null 2>&1 &
 }
 
 # Starts what a harness needs with `$1 FOLDER`, which keeps its logs in the

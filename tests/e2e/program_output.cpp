@@ -10,8 +10,9 @@ std::vector<std::string> UnexpectedLines(const std::string& output) {
       // Qt, where the session has no runtime folder (a bare X server, a
       // package's root): it makes its own.
       std::regex(R"(QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-[^']+')"),
-      // The tests' own report of when the program armed a timer.
-      std::regex(R"(beat-test: timer started at .*)"),
+      // What the tests' own instruments report: when the program armed a
+      // timer, what a probe did.
+      std::regex(R"(beat-test: .*)"),
       std::regex(R"(\s*)"),
   };
   std::vector<std::string> unexpected;

@@ -17,8 +17,9 @@ long long Nanoseconds(clockid_t clock) {
 }
 
 // How far CLOCK_MONOTONIC stands ahead of CLOCK_MONOTONIC_RAW now. The two
-// run apart only as fast as the system's time is slewed (at most 0.05 %),
-// so over the seconds of a test this holds to a fraction of a millisecond.
+// run apart only as fast as the system's time is slewed: at most 0.05 %,
+// 2.5 ms over the 5 s between a timer's start and the reading of it, and
+// far less where no time service slews the clock.
 long long MonotonicAheadOfRaw() {
   long long best = 0, narrowest = -1;
   for (int i = 0; i < 5; ++i) {
@@ -41,65 +42,136 @@ std::map<std::string, std::string> PreloadEnvironment(const std::string& library
           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
 }
 
-TimerStart FirstTimerStart(const std::string& output, Clock::time_point started,
-                           Clock::time_point read) {
+TimerReport ReadTimerReport(const std::string& output, Clock::time_point started,
+                            Clock::time_point read) {
   // libstdc++'s steady clock is CLOCK_MONOTONIC, in nanoseconds. Wine's
   // performance counter is CLOCK_MONOTONIC_RAW, in 100 ns steps.
-  static const std::regex onLinux(R"(beat-test: timer started at CLOCK_MONOTONIC (\d+) ns)");
+  static const std::regex onLinux(
+      R"(beat-test: timer started at CLOCK_MONOTONIC (\d+) ns, period (\d+) ms)");
   static const std::regex underWine(
-      R"(beat-test: timer started at QueryPerformanceCounter (\d+) of (\d+) a second)");
-  std::smatch found;
-  long long monotonic = 0;
-  if (std::regex_search(output, found, onLinux)) {
-    monotonic = std::stoll(found[1]);
-  } else if (std::regex_search(output, found, underWine)) {
-    const long long counter = std::stoll(found[1]);
-    const long long frequency = std::stoll(found[2]);
-    if (frequency <= 0 || frequency > 1'000'000'000) {
-      return {std::nullopt, "the program reported a counter of " + found[2].str() + " a second"};
+      R"(beat-test: timer started at QueryPerformanceCounter (\d+) of (\d+) a second, period (\d+) ms)");
+  const long long rawAhead = MonotonicAheadOfRaw();
+  std::vector<TimerArming> armings;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch found;
+    long long monotonic = 0;
+    double period = 0;
+    if (std::regex_search(line, found, onLinux)) {
+      monotonic = std::stoll(found[1]);
+      period = std::stod(found[2]);
+    } else if (std::regex_search(line, found, underWine)) {
+      const long long counter = std::stoll(found[1]);
+      const long long frequency = std::stoll(found[2]);
+      if (frequency <= 0 || frequency > 1'000'000'000) {
+        return {std::nullopt, "the program reported a counter of " + found[2].str() + " a second"};
+      }
+      monotonic = counter / frequency * 1'000'000'000 +
+                  counter % frequency * 1'000'000'000 / frequency + rawAhead;
+      period = std::stod(found[3]);
+    } else {
+      continue;
     }
-    const long long raw =
-        counter / frequency * 1'000'000'000 + counter % frequency * 1'000'000'000 / frequency;
-    monotonic = raw + MonotonicAheadOfRaw();
-  } else {
-    return {std::nullopt, "the program's output reports no timer start"};
+    const Clock::time_point at{std::chrono::nanoseconds(monotonic)};
+    if (at < started || at > read) {
+      std::ostringstream why;
+      why << "a reported timer start lies "
+          << std::chrono::duration<double, std::milli>(at - started).count()
+          << " ms after the program's start and "
+          << std::chrono::duration<double, std::milli>(read - started).count()
+          << " ms passed before its output was read: its clock is not the test's";
+      return {std::nullopt, why.str()};
+    }
+    armings.push_back({at, period});
   }
-  const Clock::time_point at{std::chrono::nanoseconds(monotonic)};
-  if (at < started || at > read) {
-    std::ostringstream why;
-    why << "the reported timer start lies "
-        << std::chrono::duration<double, std::milli>(at - started).count()
-        << " ms after the program's start and "
-        << std::chrono::duration<double, std::milli>(read - started).count()
-        << " ms passed before its output was read: its clock is not the test's";
-    return {std::nullopt, why.str()};
+  for (std::size_t i = 0; i < armings.size(); ++i) {
+    if (armings[i].periodMs != 1000) continue;
+    FirstPeriod first{armings[i].at, std::nullopt};
+    if (i + 1 < armings.size()) first.firstTick = armings[i + 1].at;
+    return {first, ""};
   }
-  return {at, ""};
+  return {std::nullopt, "the program's output reports no timer armed for 1000 ms"};
 }
 
-std::vector<std::string> FirstPeriodFaults(const Beat& beat, const Grid& grid,
-                                           Clock::time_point timerStart,
-                                           const Allowance& allowance) {
+std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first) {
+  constexpr double kFirstPeriodMs = 1000;
+  if (!first.firstTick) return {"the program reports no first tick"};
+  const double period =
+      std::chrono::duration<double, std::milli>(*first.firstTick - first.armed).count();
+  std::ostringstream why;
+  if (period < kFirstPeriodMs) {
+    why << "the first period was shorter than " << kFirstPeriodMs
+        << " ms: the program's first tick came " << period << " ms after it armed its timer";
+  } else if (period > kFirstPeriodMs + kFirstTickLateMs) {
+    why << "the first tick came late: the program's first tick came " << period
+        << " ms after it armed its timer";
+  } else {
+    return {};
+  }
+  return {why.str()};
+}
+
+std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& grid,
+                                                 Clock::time_point armed,
+                                                 const Allowance& allowance) {
   constexpr double kFirstPeriodMs = 1000;
   const auto ms = [](Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
   };
-  std::vector<std::string> faults;
   if (beat.ticks.empty()) return {"no tick was seen"};
+  std::vector<std::string> faults;
   std::ostringstream why;
-  if (const double grid0 = ms(grid.origin - timerStart); grid0 < kFirstPeriodMs) {
+  if (const double grid0 = ms(grid.origin - armed); !grid.fault && grid0 < kFirstPeriodMs) {
     why << "the first period was shorter than " << kFirstPeriodMs << " ms: the ticks' grid starts "
         << grid0 << " ms after the timer's start, at the latest";
     faults.push_back(why.str());
   }
-  const double first = ms(beat.ticks.front().earliest - timerStart);
-  if (first > kFirstPeriodMs + allowance.lagMs + allowance.mostLateMs) {
+  const double first = ms(beat.ticks.front().earliest - armed);
+  if (first > kFirstPeriodMs + allowance.lagMs + kFirstTickLateMs) {
     why.str("");
     why << "the first tick came late: it was not on the screen until " << first
         << " ms after the timer's start";
     faults.push_back(why.str());
   }
   return faults;
+}
+
+FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
+                           Clock::time_point shown, const TimerReport* report,
+                           const Allowance& allowance) {
+  using namespace std::chrono_literals;
+  const bool armedKnown = report && report->first;
+  const Clock::time_point firstTickAtTheSoonest =
+      (armedKnown ? report->first->armed : started) + 1s;
+  const bool fromStart = shown < firstTickAtTheSoonest;
+  FirstWatch watch;
+  watch.beat = fromStart ? ReadBeatFromStart(changes) : ReadBeat(changes);
+  watch.faults = watch.beat.faults;
+  if (watch.beat.ticks.empty()) {
+    watch.faults.push_back("no tick was seen");
+    return watch;
+  }
+  watch.grid = FitGrid({watch.beat}, 301, allowance);
+  if (watch.grid.fault) watch.faults.push_back(*watch.grid.fault);
+  const auto append = [&watch](const std::vector<std::string>& more) {
+    watch.faults.insert(watch.faults.end(), more.begin(), more.end());
+  };
+  if (report) {
+    if (!report->first) {
+      watch.faults.push_back(report->why);
+      return watch;
+    }
+    if (report->first->armed > shown) {
+      watch.faults.push_back("the timer was armed after the window was shown");
+    }
+    append(FirstPeriodFaults(*report->first));
+    if (fromStart) {
+      append(FirstTickOnScreenFaults(watch.beat, watch.grid, report->first->armed, allowance));
+    }
+  } else if (fromStart && watch.beat.ticks.front().latest - started < 1s) {
+    watch.faults.push_back("the first period was shorter than 1000 ms after the program's start");
+  }
+  return watch;
 }
 
 }  // namespace e2e

@@ -1,11 +1,11 @@
 #pragma once
 
-// When the program under test armed its first timer, as its own side of the
+// When the program under test armed its timers, as its own side of the
 // machine tells it: the library preloaded into the Linux program
 // (timer_start_report.c) and the Windows probe each print a line when they
-// arm a timer, stamped just before the call. A test measures the first
-// period from there, not from when it first sees the window, which a busy
-// machine can put off by any amount.
+// arm a timer, stamped just before the call, with its period. A test
+// measures the first period from there, not from when it first sees the
+// window, which a busy machine can put off by any amount.
 
 #include <map>
 #include <optional>
@@ -21,27 +21,67 @@ namespace e2e {
 // another library come first).
 std::map<std::string, std::string> PreloadEnvironment(const std::string& library);
 
-struct TimerStart {
-  std::optional<Clock::time_point> at;  // on the test's clock
-  std::string why;                      // why there is none
+struct TimerArming {
+  Clock::time_point at;  // on the test's clock
+  double periodMs;
 };
 
-// The first timer start reported in `output`. It must lie between `started`,
-// taken before the program started, and `read`, taken before its output was
-// read: a stamp outside them is on a clock other than the test's.
-TimerStart FirstTimerStart(const std::string& output, Clock::time_point started,
-                           Clock::time_point read);
+// The beat timer's first period as the program lived it: from its arming
+// for the first 1000 ms to its arming anew for the slider's period, which
+// the first tick does before it changes the lamps.
+struct FirstPeriod {
+  Clock::time_point armed;
+  std::optional<Clock::time_point> firstTick;
+};
 
-// What is wrong with the first period of `beat`, watched from the start, on
-// the `grid` of its ticks, measured from the timer's start: it is 1000 ms.
-// The grid's first place is the first tick, where the timer was set anew
-// with the slider's period, so the grid can start no sooner than 1000 ms
-// after the timer's start: no tick reaches the screen before its place,
-// however busy the machine. The first tick must reach the screen no later
-// than the allowance's lag after that, or late by as much as it lets a busy
-// machine hold a tick back.
-std::vector<std::string> FirstPeriodFaults(const Beat& beat, const Grid& grid,
-                                           Clock::time_point timerStart,
-                                           const Allowance& allowance);
+struct TimerReport {
+  std::optional<FirstPeriod> first;
+  std::string why;  // why there is none
+};
+
+// The first period reported in `output`: the first arming for 1000 ms and
+// the arming after it. Every stamp must lie between `started`, taken
+// before the program started, and `read`, taken before its output was
+// read: one outside them is on a clock other than the test's.
+TimerReport ReadTimerReport(const std::string& output, Clock::time_point started,
+                            Clock::time_point read);
+
+// A first tick may come this much later than its 1000 ms: the program's
+// start-up work (its first paint, its fonts) can hold it back on a busy
+// machine. A first period wrong by a whole slider period (1301 ms) fails.
+inline constexpr double kFirstTickLateMs = 250;
+
+// What is wrong with the first period as the program lived it: its first
+// tick came sooner than 1000 ms after the timer's start, or later than
+// that by more than kFirstTickLateMs.
+std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first);
+
+// What is wrong with the first tick as the screen showed it, where it was
+// watched from before it came (`beat` read from the start). The grid's
+// first place is the first tick, where the timer was set anew, so the grid
+// can start no sooner than 1000 ms after the timer's start: no tick reaches
+// the screen before its place, however busy the machine. And the first
+// tick reaches the screen no later than the allowance's lag and kFirstTickLateMs after
+// its 1000 ms.
+std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& grid,
+                                                 Clock::time_point armed,
+                                                 const Allowance& allowance);
+
+// The first watch of a window, from when it was found (`shown`) for some
+// seconds, read as the beat: from the program's start where the watch
+// began before the first tick could come (both lamps black, then the first
+// tick lighting the left lamp, on time on the screen); else from the first
+// reading, as a watch that began late sees it. And the first period as the
+// program lived it where it reports it (`report`), or else only what a
+// time taken before the program started (`started`) can show: a first
+// tick sooner than 1000 ms after it, where the start was seen.
+struct FirstWatch {
+  Beat beat;
+  Grid grid;
+  std::vector<std::string> faults;  // in words, the beat's and the first period's
+};
+FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
+                           Clock::time_point shown, const TimerReport* report,
+                           const Allowance& allowance);
 
 }  // namespace e2e

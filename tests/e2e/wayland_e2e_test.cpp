@@ -43,6 +43,9 @@ constexpr double kLagMs = 35;
 
 // A library to preload into the program that says when it arms its timer.
 std::string preload;
+// The name of the program's desktop entry, by which the compositor (or, for
+// an X window, the desktop) must know the window.
+std::string applicationId;
 
 // Runs a helper of Weston's to its end and returns what it printed.
 std::string Run(const std::vector<std::string>& command) {
@@ -55,6 +58,7 @@ std::string Run(const std::vector<std::string>& command) {
 struct View {
   int left = 0, top = 0, right = 0, bottom = 0;                          // with decorations
   int opaqueLeft = 0, opaqueTop = 0, opaqueRight = 0, opaqueBottom = 0;  // what covers
+  std::string appId;  // of a Wayland window: what it told the compositor it is
 };
 
 std::optional<View> ViewOf(const std::string& title) {
@@ -62,14 +66,17 @@ std::optional<View> ViewOf(const std::string& title) {
   const auto at = graph.find("top-level window '" + title + "'");
   if (at == std::string::npos) return std::nullopt;
   const std::string rest = graph.substr(at, graph.find("View ", at + 1) - at);
+  std::smatch id;
+  const std::regex appId("^top-level window '[^']*' of ([^,]+),");
+  const std::string appIdOf = std::regex_search(rest, id, appId) ? id[1].str() : "";
   const std::regex position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
   const std::regex opaque(R"(opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
   std::smatch p, o;
   if (!std::regex_search(rest, p, position) || !std::regex_search(rest, o, opaque)) {
     return std::nullopt;
   }
-  return View{std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]),
-              std::stoi(o[1]), std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4])};
+  return View{std::stoi(p[1]), std::stoi(p[2]), std::stoi(p[3]), std::stoi(p[4]), std::stoi(o[1]),
+              std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4]), appIdOf};
 }
 
 // The whole output, as Weston last drew it.
@@ -110,6 +117,11 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   }
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
                     << running.Output();
+  const Clock::time_point shown = Clock::now();  // the program armed its timer before
+
+  if (!xwayland) {
+    EXPECT_EQ(view->appId, applicationId) << "the compositor cannot match the window to its entry";
+  }
 
   // Where the client area lies on the output: all of what covers, or, for
   // an X window, that less the pixel Weston's frame adds around it.
@@ -130,18 +142,17 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
       return e2e::Lamps{Classify(shot.pixelColor(left + 48, top + 48)),
                         Classify(shot.pixelColor(left + 152, top + 48))};
     };
+    // Each reading is a screenshot, tens of milliseconds, so a tick's span
+    // is wide: the grid here catches only gross errors of the period; the
+    // X11 test, whose readings are quick, checks it closely on the same
+    // timer.
     const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
-    const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    ASSERT_FALSE(beat.ticks.empty());
-    EXPECT_GE(beat.ticks.size(), 5U) << "the lamps changed too seldom";
-    const e2e::Grid grid = e2e::FitGrid({beat}, 301, {kLagMs});
-    EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
-    const e2e::TimerStart timer = e2e::FirstTimerStart(running.Output(), started, Clock::now());
-    ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << running.Output();
-    for (const std::string& fault : e2e::FirstPeriodFaults(beat, grid, *timer.at, {kLagMs})) {
-      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
+    const e2e::TimerReport report = e2e::ReadTimerReport(running.Output(), started, Clock::now());
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, {kLagMs});
+    for (const std::string& fault : first.faults) {
+      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
+    EXPECT_GE(first.beat.ticks.size(), 5U) << "the lamps changed too seldom";
   }
 
   if (xwayland) {
@@ -162,6 +173,8 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
                                << ", Weston shows it at " << shown.x << "," << shown.y;
     EXPECT_EQ(client.width, 198);
     EXPECT_EQ(client.height, 136);
+    EXPECT_EQ(x.WindowClass(window), applicationId)
+        << "the desktop cannot match the window to its entry";
     // Weston's frame lies within its view, inside a shadow 32 pixels wide
     // (its theme's margin). Nothing scales here, so the corner is exact.
     const auto asked = x.AskedPosition(window);
@@ -191,6 +204,8 @@ int main(int argc, char** argv) {
       xwayland = true;
     } else if (option.rfind("--preload=", 0) == 0) {
       preload = option.substr(option.find('=') + 1);
+    } else if (option.rfind("--app-id=", 0) == 0) {
+      applicationId = option.substr(option.find('=') + 1);
     } else {
       break;
     }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,16 +28,15 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::Clock;
 
-double Ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
 std::vector<std::string> programCommand;
 // How the test learns when the program armed its timer: a library to
 // preload into it, or the program's own report (the Windows probe's);
 // neither where the program runs as it ships.
 std::string preload;
 bool reportsTimer = false;
+// The class the window must carry: the name of the program's desktop entry
+// (empty: not checked, as for a Windows program).
+std::string windowClass;
 // Pixels by which the client stands off where the window manager's frame
 // puts it, across and down: a desktop that draws its own frame inside the
 // window manager's (Wine's) puts the client inside that frame's border.
@@ -49,6 +52,9 @@ std::string errorBoxTitle;
 // How late a tick may be where the program runs emulated, if another than
 // natively.
 std::optional<e2e::Allowance> emulated;
+// Whether the desktop's colours are changed under the running program, as a
+// KDE Plasma desktop changes them (needs a session bus of the test's own).
+bool kdeColours = false;
 
 class RealWindow : public ::testing::Test {
  protected:
@@ -114,6 +120,12 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; its output:\n"
                         << program.Output();
+  const auto shown = Clock::now();  // the program armed its timer before
+
+  if (!windowClass.empty()) {
+    EXPECT_EQ(x.WindowClass(window), windowClass)
+        << "the desktop cannot match the window to its entry";
+  }
 
   {
     SCOPED_TRACE("placement and size");
@@ -129,26 +141,19 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     SCOPED_TRACE(
         "both lamps black until the first tick a second after the timer's start, then 301 ms");
     const std::vector<e2e::Change> changes = Watch(4000ms);
-    const e2e::Beat beat = e2e::ReadBeatFromStart(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    ASSERT_FALSE(beat.ticks.empty());
-    EXPECT_GE(beat.ticks.size(), 7U);
-    grid = e2e::FitGrid({beat}, 301, e2e::TickAllowance(emulated));
-    EXPECT_FALSE(grid.fault) << *grid.fault << "\n" << e2e::Report(changes, beat, started);
-    if (preload.empty() && !reportsTimer) {
-      // Only a bound from before the program started: it catches a short
-      // first period where the program starts fast.
-      EXPECT_GE(Ms(beat.ticks.front().latest - started), 1000)
-          << "the first period was shorter than 1000 ms";
-    } else {
-      const e2e::TimerStart timer = e2e::FirstTimerStart(program.Output(), started, Clock::now());
-      ASSERT_TRUE(timer.at) << timer.why << "; its output:\n" << program.Output();
-      for (const std::string& fault :
-           e2e::FirstPeriodFaults(beat, grid, *timer.at, e2e::TickAllowance(emulated))) {
-        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, *timer.at);
-      }
+    std::optional<e2e::TimerReport> report;
+    if (!preload.empty() || reportsTimer) {
+      report = e2e::ReadTimerReport(program.Output(), started, Clock::now());
     }
-    beforeMinimised = beat;
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(
+        changes, started, shown, report ? &*report : nullptr, e2e::TickAllowance(emulated));
+    for (const std::string& fault : first.faults) {
+      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
+    }
+    EXPECT_GE(first.beat.ticks.size(), 7U);
+    ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
+    grid = first.grid;
+    beforeMinimised = first.beat;
   }
 
   {
@@ -283,6 +288,74 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
   CloseAndExpectExitZero(program);
 }
 
+// The desktop's colours changed while the program runs, as a KDE Plasma
+// desktop changes them: it writes the new scheme into kdeglobals and
+// announces it with the desktop portal's SettingChanged signal on the
+// session bus, which the toolkit's KDE theme follows on this system. The
+// face and the label's text follow; the lamps keep theirs.
+TEST_F(RealWindow, FollowsTheDesktopsColoursWhileItRuns) {
+  if (!kdeColours) GTEST_SKIP() << "needs --kde-colours and a session bus of its own";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kde-colours-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const struct Remove {
+    std::filesystem::path folder;
+    ~Remove() { std::filesystem::remove_all(folder); }
+  } remove{folder};
+  const auto scheme = [&folder](e2e::Rgb face, e2e::Rgb text) {
+    std::ofstream(folder / "kdeglobals")
+        << "[Colors:Button]\nBackgroundNormal=" << face.r << "," << face.g << "," << face.b
+        << "\n[Colors:Window]\nForegroundNormal=" << text.r << "," << text.g << "," << text.b
+        << "\n";
+  };
+  const e2e::Rgb face{10, 120, 200}, newFace{200, 0, 200}, newText{0, 0, 255};
+  scheme(face, e2e::Rgb{});
+  auto environment = Environment();
+  environment["XDG_CURRENT_DESKTOP"] = "KDE";
+  environment["KDE_SESSION_VERSION"] = "5";
+  environment["XDG_CONFIG_HOME"] = folder.string();
+  e2e::ChildProcess program(programCommand, environment);
+  window = x.WaitForWindow("super :)", 20s);
+  ASSERT_NE(window, 0U) << "no window appeared; its output:\n" << program.Output();
+  const auto showsFace = [this](e2e::Rgb colour, std::chrono::milliseconds within) {
+    const auto end = Clock::now() + within;
+    do {
+      if (x.CaptureClient(window).At(Scaled(3), Scaled(3)) == colour) return true;
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < end);
+    return false;
+  };
+  ASSERT_TRUE(showsFace(face, 5s)) << "the face is not the desktop's button colour";
+
+  scheme(newFace, newText);
+  e2e::ChildProcess announce({"gdbus", "emit", "--session", "--object-path",
+                              "/org/freedesktop/portal/desktop", "--signal",
+                              "org.freedesktop.portal.Settings.SettingChanged",
+                              "org.kde.kdeglobals.General", "ColorScheme", "<'beat-test'>"});
+  ASSERT_EQ(announce.WaitForExit(10s), 0) << "the change was not announced: " << announce.Output();
+  EXPECT_TRUE(showsFace(newFace, 2s)) << "the face did not follow the desktop within 2 s";
+
+  const e2e::Capture capture = x.CaptureClient(window);
+  ASSERT_TRUE(capture.Taken());
+  int old = 0, text = 0;
+  for (int py = 0; py < capture.Height(); ++py) {
+    for (int px = 0; px < capture.Width(); ++px) {
+      old += capture.At(px, py) == face ? 1 : 0;
+      const bool onLabel =
+          px >= Scaled(160) && px < Scaled(184) && py >= Scaled(104) && py < Scaled(121);
+      text += onLabel && capture.At(px, py) == newText ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(old, 0) << "pixels of the old face remain (the slider's, say)";
+  EXPECT_GT(text, 5) << "the label's text did not follow the desktop";
+  const auto lamps = Read();
+  ASSERT_TRUE(lamps);
+  EXPECT_NE(lamps->left, e2e::Lamp::Other) << "the left lamp lost its colour";
+  EXPECT_NE(lamps->right, e2e::Lamp::Other) << "the right lamp lost its colour";
+  EXPECT_EQ(capture.At(Scaled(16), Scaled(48)), e2e::Rgb{}) << "a lamp lost its black outline";
+  CloseAndExpectExitZero(program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +371,10 @@ int main(int argc, char** argv) {
       scale = value();
     } else if (option.rfind("--preload=", 0) == 0) {
       preload = option.substr(option.find('=') + 1);
+    } else if (option.rfind("--class=", 0) == 0) {
+      windowClass = option.substr(option.find('=') + 1);
+    } else if (option == "--kde-colours") {
+      kdeColours = true;
     } else if (option == "--timer-report") {
       reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {

@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +64,7 @@ std::map<std::string, std::string> Fields(const std::string& output, const std::
         fields[key] = line.substr(equals + 2, end - equals - 2);
         ++end;
       } else {
-        end = std::min(line.find(' ', equals), line.size());
+        end = std::min(line.find_first_of(" \r", equals), line.size());
         fields[key] = line.substr(equals + 1, end - equals - 1);
       }
       at = end;
@@ -246,10 +248,10 @@ class WineDesktop : public ::testing::Test {
     return beat;
   }
 
-  // The lamps go on alternating at the starting pace for `duration`, each
-  // tick on the screen within the usual lag of its place on the grid: a
-  // tick served late by as much as a window timer's grain on Windows
-  // (15.6 ms) would already stand out against the other ticks.
+  // The lamps go on alternating at the starting pace for `duration`, on the
+  // grid of the period: each tick on the screen within the usual lag of its
+  // place, but for the few late ones a busy machine may hold back (see
+  // lamps.h). A loop that serves no tick stops the beat.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
@@ -438,6 +440,65 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   CloseAndExpectExitZero();
 }
 
+// Moved to a screen of twice the density while maximised, or minimised, the
+// window stays so, and is restored to the new density's size, at its place.
+class DensityChangeAway : public WineDesktop, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Waits until the probe says it has told the window of the new density.
+  bool WaitForTheMove() {
+    const auto end = Clock::now() + 10s;
+    while (program_->Output().find("beat-test: moved to 192 ppi") == std::string::npos) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+};
+
+TEST_P(DensityChangeAway, KeepsItsStateAndIsRestoredAtTheNewSize) {
+  const bool maximised = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      Start({wine, probeExe, maximised ? "dpi-change-maximised" : "dpi-change-minimised"}));
+  const Place stored = place_;
+  if (maximised) {
+    SystemCommand("x");
+    ASSERT_TRUE(WaitUntil([](const Place& p) { return p.maximised; })) << "it did not maximise";
+  } else {
+    Click(place_.minimiseBox);
+    ASSERT_TRUE(WaitUntil([](const Place& p) { return p.minimised; })) << "it did not minimise";
+  }
+  ASSERT_TRUE(WaitForTheMove()) << "the probe did not move the window; its output:\n"
+                                << program_->Output();
+  std::this_thread::sleep_for(500ms);
+  place_ = Where();
+  if (maximised) {
+    EXPECT_TRUE(place_.maximised) << "no longer maximised after the density change";
+    EXPECT_GT(place_.client.width, 2 * 198) << "maximised, it shrank to the layout's size";
+    EXPECT_GT(place_.client.height, 2 * 136) << "maximised, it shrank to the layout's size";
+    ExpectFaceOutsideTheControls(CaptureClient(), 2);
+  } else {
+    EXPECT_TRUE(place_.minimised) << "no longer minimised after the density change";
+  }
+
+  SystemCommand("r");
+  ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.maximised && !p.minimised; }))
+      << "it was not restored";
+  std::this_thread::sleep_for(500ms);
+  place_ = Where();
+  EXPECT_EQ(place_.client.width, 2 * 198);
+  EXPECT_EQ(place_.client.height, 2 * 136);
+  EXPECT_EQ(place_.window.x, stored.window.x) << "restored away from its place";
+  EXPECT_EQ(place_.window.y, stored.window.y) << "restored away from its place";
+  const e2e::Capture capture = CaptureClient();
+  ASSERT_TRUE(capture.Taken());
+  ExpectFaceOutsideTheControls(capture, 2);
+  EXPECT_GE(Beat(Watch(2000ms, 2)).ticks.size(), 4U) << "the lamps do not alternate";
+  CloseAndExpectExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, DensityChangeAway, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Maximised" : "Minimised"; });
+
 // A tick slower than its period: the timer is due again before each tick
 // ends, and yet the window paints, takes a key and closes.
 TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
@@ -454,6 +515,105 @@ TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
   const auto end = Clock::now() + 10s;
   while (slider() != "999" && Clock::now() < end) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(slider(), "999") << "the key did not move the slider";
+  CloseAndExpectExitZero();
+}
+
+// The system's face colour changes while the program runs, as a theme or a
+// contrast setting changes it: the form's face follows, the slider's too,
+// and the lamps keep their colours. The probe makes the change: under Wine
+// a running process keeps the system colours it read first, so one changed
+// by another program reaches the window (WM_SYSCOLORCHANGE) but not the
+// colours its process reads; on Windows they are the whole session's.
+TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
+  const e2e::Rgb changed{200, 0, 200};
+  const auto setFace = [this](e2e::Rgb colour) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour.r, colour.g, colour.b);
+    e2e::ChildProcess setter({wine, inspectExe, "set-face", hex});
+    return setter.WaitForExit(30s) == 0;
+  };
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "set-face"}));
+  const e2e::Rgb face = place_.face;
+  ASSERT_FALSE(face == changed);
+  const struct Restore {
+    std::function<bool(e2e::Rgb)> set;
+    e2e::Rgb face;
+    ~Restore() {  // the other tests share the desktop
+      if (!set(face)) ADD_FAILURE() << "the face colour was not put back";
+    }
+  } restore{setFace, face};
+  const auto said = Clock::now() + 10s;
+  while (program_->Output().find("beat-test: face set") == std::string::npos &&
+         Clock::now() < said) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_NE(program_->Output().find("beat-test: face set"), std::string::npos)
+      << "the probe did not change the colour: " << program_->Output();
+
+  const auto end = Clock::now() + 2s;
+  while (!(CaptureClient().At(3, 3) == changed) && Clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  place_ = Where();
+  ASSERT_EQ(place_.face, changed) << "the reader sees another face colour";
+  const e2e::Capture capture = CaptureClient();
+  ASSERT_TRUE(capture.Taken());
+  EXPECT_EQ(capture.At(3, 3), changed) << "the face did not follow within 2 s";
+  // A change is told to top-level windows: the common controls on one hear
+  // of it only if it passes it on.
+  EXPECT_NE(program_->Output().find("beat-test: track bar told"), std::string::npos)
+      << "the track bar was not told of the colour change";
+  ExpectFaceOutsideTheControls(capture, 1);
+  int old = 0;
+  for (int y = 0; y < capture.Height(); ++y) {
+    for (int x = 0; x < capture.Width(); ++x) old += capture.At(x, y) == face ? 1 : 0;
+  }
+  EXPECT_EQ(old, 0) << "pixels of the old face remain (the slider's, say)";
+  const Lamps lamps = Sample();
+  EXPECT_NE(lamps.left, Lamp::Other) << "the left lamp lost its colour";
+  EXPECT_NE(lamps.right, Lamp::Other) << "the right lamp lost its colour";
+  CloseAndExpectExitZero();
+}
+
+// What a screen reader hears, through a WinEvent hook of its own process:
+// each lamp's description change, at the starting pace every one, and at a
+// 1 ms beat no more than four a second.
+TEST_F(WineDesktop, ScreenReadersHearEachLampChangePaced) {
+  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  // Each child's announcements, with what it said.
+  const auto listen = [this](int seconds) {
+    e2e::ChildProcess listener({wine, inspectExe, "events", std::to_string(seconds)});
+    EXPECT_EQ(listener.WaitForExit(std::chrono::seconds(seconds + 30)), 0)
+        << "the listener failed: " << listener.Output();
+    std::map<std::string, std::vector<std::string>> heard;
+    std::istringstream lines(listener.Output());
+    for (std::string line; std::getline(lines, line);) {
+      const auto fields = Fields(line, "event description");
+      if (!fields.empty()) heard[fields.at("child")].push_back(fields.at("says"));
+    }
+    return heard;
+  };
+  // From the first tick on, which comes a second after the window.
+  ASSERT_GE(Watch(3000ms, 1, 2).size(), 2U) << "no tick came";
+  auto heard = listen(3);
+  for (const auto& [child, colours] :
+       {std::pair<std::string, std::set<std::string>>{"1", {"black", "red"}},
+        {"2", {"black", "green"}}}) {
+    // 3 s at 301 ms: at least nine changes, each announced; one may fall
+    // at the edge of the time listened.
+    EXPECT_GE(heard[child].size(), 8U) << "lamp " << child << " was not heard at every change";
+    std::set<std::string> said(heard[child].begin(), heard[child].end());
+    said.erase("-");
+    EXPECT_EQ(said, colours) << "lamp " << child;
+  }
+
+  Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
+  x_.PressKey("End");                                    // a 1 ms beat
+  heard = listen(3);
+  for (const char* child : {"1", "2"}) {
+    EXPECT_GE(heard[child].size(), 2U) << "lamp " << child << " was not heard at a 1 ms beat";
+    EXPECT_LE(heard[child].size(), 4U * 3 + 1) << "lamp " << child << " announced too often";
+  }
   CloseAndExpectExitZero();
 }
 
@@ -490,6 +650,17 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
     const auto before = Fields(out, "before-slider");
     EXPECT_EQ(before.at("class"), "Static");
     EXPECT_EQ(before.at("text"), "bpm");
+    // The slider is a child object: the system's object of its window
+    // (Wine gives none for the label's).
+    EXPECT_EQ(Fields(out, "child-object id=3")["window-class"], "msctls_trackbar32");
+    EXPECT_TRUE(Fields(out, "child-object id=1").empty()) << "a lamp has no window of its own";
+    // Met at a point, or with the focus, the slider is that object too.
+    EXPECT_EQ(Fields(out, "hit-slider")["kind"], "dispatch");
+    EXPECT_EQ(Fields(out, "hit-slider")["class"], "msctls_trackbar32");
+    const auto focus = Fields(out, "focus");
+    if (focus.at("kind") != "none") {
+      EXPECT_EQ(focus.at("class"), "msctls_trackbar32");
+    }
     if (HasFailure()) break;
   }
   // The descriptions follow the lamps: each said both of its colours.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X server with a light window manager,
 # then takes down everything it started. The command's exit status is the
-# script's.
+# script's. The command finds the server's process id in BEAT_X_SERVER_PID.
 #
 #   with_desktop.sh [--timeout SECONDS] COMMAND...
 #
@@ -52,6 +52,8 @@ start_desktop() {
     return 1
   fi
   export DISPLAY=":$(head -n1 "$dir/display")"
+  # For a command that tests what happens when the display goes away.
+  export BEAT_X_SERVER_PID=$server
   if ! wait_until 8 server_answers; then
     why="the X server announced $DISPLAY but did not answer a client within 8 s"
     return 1

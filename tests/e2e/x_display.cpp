@@ -97,6 +97,15 @@ std::optional<Point> XDisplay::AskedPosition(Window window) {
   return Point{hints.x, hints.y};
 }
 
+std::string XDisplay::WindowClass(Window window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display_, window, &hint)) return "";
+  const std::string name = hint.res_class ? hint.res_class : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return name;
+}
+
 Capture::~Capture() {
   if (image_) XDestroyImage(image_);
 }

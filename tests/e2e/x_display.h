@@ -61,6 +61,9 @@ class XDisplay {
   Rect FrameExtents(Window window);
   // The place the window asks for in its size hints, if it names one.
   std::optional<Point> AskedPosition(Window window);
+  // The class of its WM_CLASS property, by which desktops match it to its
+  // desktop entry (the entry's StartupWMClass); empty when it has none.
+  std::string WindowClass(Window window);
   // The colours at two points of the client area, read from one image.
   std::pair<Rgb, Rgb> Pixels(Window window, int x1, int y1, int x2, int y2);
   Capture CaptureClient(Window window);

@@ -46,6 +46,12 @@ metadata=("$unpacked"/usr/share/metainfo/*.metainfo.xml)
 [ -f "${entries[0]}" ] || fail "no desktop entry"
 [ -f "${metadata[0]}" ] || fail "no AppStream metadata"
 
+# Desktops match the running window to its entry by the window's class,
+# which the entry names and which the program takes from the entry's name.
+id=$(basename "${entries[0]}" .desktop)
+grep -qx "StartupWMClass=$id" "${entries[0]}" ||
+  fail "the desktop entry does not name the window's class $id in StartupWMClass"
+
 echo "-- hardening-check"
 hardening-check "$unpacked/usr/bin/beat" || fail "hardening-check finds the program not hardened"
 
@@ -59,7 +65,9 @@ grep -q 'libqt6widgets6 (>=' <<<"$depends" ||
   fail "the dependencies were not worked out from the program's libraries"
 
 echo "-- the unpacked program opens its window"
-"$here/../e2e/with_desktop.sh" --timeout 120 "$window_test" "$unpacked/usr/bin/beat" ||
+# Its window's class must name its desktop entry.
+"$here/../e2e/with_desktop.sh" --timeout 120 "$window_test" \
+  --class="$(basename "${entries[0]}" .desktop)" "$unpacked/usr/bin/beat" ||
   fail "the unpacked program failed its end-to-end test"
 
 [ "$failures" -eq 0 ] && echo "the package passed its checks"

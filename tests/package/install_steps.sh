@@ -97,6 +97,11 @@ entry=$(sed -n 's|^f \(/usr/share/applications/.*\.desktop\)$|\1|p' <<<"$owned")
   echo "FAILED: the package installed no desktop entry"
   exit 1
 }
+id=$(basename "$entry" .desktop)
+on_system grep -qx "StartupWMClass=$id" "$entry" || {
+  echo "FAILED: $entry does not name the window's class $id in StartupWMClass"
+  exit 1
+}
 exec_line=$(on_system sed -n 's/^Exec=//p' "$entry" | head -n 1)
 # The entry's field codes (%f, %U...) stand for files to open; there are none.
 case $exec_line in
@@ -114,7 +119,8 @@ read -r -a command <<<"$(sed -E 's/%[a-zA-Z]//g; s/%%/%/g' <<<"$exec_line")"
 
 failures=0
 echo "-- the program from $entry: Exec=$exec_line"
-"$window_test" env PATH=$system_path "${command[@]}" || {
+# Its window's class must name the installed entry, as desktops match them.
+"$window_test" --class="$id" env PATH=$system_path "${command[@]}" || {
   echo "FAILED: the installed program failed its end-to-end test"
   failures=1
 }

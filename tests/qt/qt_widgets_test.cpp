@@ -143,6 +143,30 @@ TEST_F(QtWindow, LampsShowTheirColourInsideABlackOutline) {
   check({{"Shape1", Qt::black}, {"Shape2", QColor(0, 128, 0)}});
 }
 
+// The face and the label's text are the desktop's colours as they are now:
+// a theme change reaches the application palette, and the window follows
+// it, while the lamps keep theirs.
+TEST_F(QtWindow, TheFaceAndTextFollowTheApplicationPalette) {
+  const QPalette before = QApplication::palette();
+  QPalette changed = before;
+  changed.setColor(QPalette::Button, QColor(200, 0, 200));
+  changed.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  QApplication::setPalette(changed);
+  QApplication::processEvents();
+  const QImage face = window->grab().toImage();
+  const QImage label = Child("StaticText1")->grab().toImage();
+  QApplication::setPalette(before);
+
+  EXPECT_EQ(face.pixelColor(3, 3), QColor(200, 0, 200)) << "the face kept its colour";
+  int textPixels = 0;
+  for (int y = 0; y < label.height(); ++y) {
+    for (int x = 0; x < label.width(); ++x) textPixels += label.pixelColor(x, y) == Qt::blue;
+  }
+  EXPECT_GT(textPixels, 5) << "the label's text kept its colour";
+  EXPECT_EQ(face.pixelColor(16 + 32, 16 + 32), Qt::black) << "a lamp took the palette's colour";
+  EXPECT_EQ(face.pixelColor(16, 16 + 32), Qt::black) << "a lamp's outline took the palette's";
+}
+
 // Counts the paint events a widget receives.
 struct PaintCounter : QObject {
   int paints = 0;

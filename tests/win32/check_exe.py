@@ -19,7 +19,10 @@ SYSTEM_DLLS = {"comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user3
                # COM and accessibility, part of every Windows since 2000
                "ole32.dll", "oleacc.dll", "oleaut32.dll",
                # where the stack protector's runtime takes its random guard from
-               "advapi32.dll"}
+               "advapi32.dll",
+               # the system timer's resolution, where high-resolution timers
+               # are refused; part of every Windows since 95
+               "winmm.dll"}
 # What the loader is asked for in the header: {machine: {flag: what it gives}}.
 HARDENING_FLAGS = {
     "i386": {"DYNAMIC_BASE": "ASLR", "NX_COMPAT": "DEP"},

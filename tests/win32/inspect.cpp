@@ -7,13 +7,22 @@
 //                            the desktop's pixels; the face colour; whether
 //                            a menu is open
 //   inspect.exe accessible   the accessible object of its client area and
-//                            its children; where the slider's label stands
+//                            its children, and which of them are objects
+//                            of their own (whose window); where the
+//                            slider's label stands
+//   inspect.exe events SECONDS   for that long, the description changes
+//                            the window announces (a WinEvent hook, as
+//                            screen readers set), with what each child says
+//   inspect.exe set-face RRGGBB   sets the system's face colour, as a
+//                            theme or a contrast setting does
 
 #include <windows.h>
 // After windows.h, which it needs.
 #include <oleacc.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -93,6 +102,28 @@ std::string Reading(IAccessible& object, long count) {
   return last + "reading settled=0\n";
 }
 
+// What a child answer names: "child" (a simple element, by id), "dispatch"
+// (an object of its own, with the class of its window) or "none".
+std::string Kind(VARIANT& answer) {
+  std::string kind = "none";
+  if (answer.vt == VT_I4) kind = "child";
+  if (answer.vt == VT_DISPATCH && answer.pdispVal) {
+    kind = "dispatch";
+    IAccessible* accessible = nullptr;
+    HWND own = nullptr;
+    if (SUCCEEDED(answer.pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                  reinterpret_cast<void**>(&accessible)))) {
+      WindowFromAccessibleObject(accessible, &own);
+      accessible->Release();
+    }
+    wchar_t name[64] = L"";
+    if (own) GetClassNameW(own, name, 64);
+    kind += " class=" + Narrow(name);
+  }
+  VariantClear(&answer);
+  return kind;
+}
+
 int Accessible(HWND window) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   IAccessible* object = nullptr;
@@ -106,6 +137,37 @@ int Accessible(HWND window) {
   LONG count = 0;
   object->get_accChildCount(&count);
   std::printf("children count=%ld\n%s", count, Reading(*object, count).c_str());
+  // Children that are objects of their own: the system's objects of their
+  // windows.
+  for (long id = 1; id <= count; ++id) {
+    VARIANT child;
+    child.vt = VT_I4;
+    child.lVal = id;
+    IDispatch* own = nullptr;
+    if (object->get_accChild(child, &own) != S_OK || !own) continue;
+    IAccessible* accessible = nullptr;
+    HWND ownWindow = nullptr;
+    if (SUCCEEDED(
+            own->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&accessible)))) {
+      WindowFromAccessibleObject(accessible, &ownWindow);
+      accessible->Release();
+    }
+    wchar_t kind[64] = L"";
+    if (ownWindow) GetClassNameW(ownWindow, kind, 64);
+    std::printf("child-object id=%ld window-class=%s\n", id, Narrow(kind).c_str());
+    own->Release();
+  }
+  // Where readers meet the slider otherwise: the focus, and a point on it.
+  VARIANT answer;
+  VariantInit(&answer);
+  object->get_accFocus(&answer);
+  std::printf("focus kind=%s\n", Kind(answer).c_str());
+  HWND control = FindWindowExW(window, nullptr, L"msctls_trackbar32", nullptr);
+  RECT area{};
+  if (control) GetWindowRect(control, &area);
+  VariantInit(&answer);
+  object->accHitTest((area.left + area.right) / 2, (area.top + area.bottom) / 2, &answer);
+  std::printf("hit-slider kind=%s\n", Kind(answer).c_str());
   object->Release();
 
   // The system's own object of a control takes its name from the static
@@ -176,10 +238,79 @@ int Place(HWND window) {
   return 0;
 }
 
+// The description changes the window announces, as a screen reader's hook
+// hears them, each with what the child says then.
+DWORD watchedProcess = 0;
+IAccessible* described = nullptr;
+DWORD listenFrom = 0, listenUntil = 0;  // the events counted came between
+
+std::map<LONG, int> readings;  // of each child, what it said was read this often
+
+void CALLBACK Heard(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND /*window*/, LONG object,
+                    LONG child, DWORD /*thread*/, DWORD time) {
+  if (object != OBJID_CLIENT || time - listenFrom > listenUntil - listenFrom) return;
+  // What it says is read for its first few events only: each reading is a
+  // call into the program, which keeps this thread from the events behind.
+  std::string says = "-";
+  if (described && readings[child]++ < 4) {
+    says = Text(&IAccessible::get_accDescription, *described, child);
+  }
+  std::printf("event description child=%ld says=%s\n", child, says.c_str());
+}
+
+int Events(HWND window, int seconds) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&described)))) {
+    std::printf("no-object\n");
+    return 1;
+  }
+  GetWindowThreadProcessId(window, &watchedProcess);
+  HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                      Heard, watchedProcess, 0, WINEVENT_OUTOFCONTEXT);
+  if (!hook) {
+    std::printf("no-hook\n");
+    return 1;
+  }
+  std::printf("listening seconds=%d\n", seconds);
+  std::fflush(stdout);
+  listenFrom = GetTickCount();
+  listenUntil = listenFrom + static_cast<DWORD>(seconds) * 1000;
+  // Events of the time listened are taken, by when they came, also after
+  // it: reading what each says takes a while, and they wait in the queue.
+  const DWORD drained = listenUntil + 10'000;
+  for (DWORD now = GetTickCount(); now < drained; now = GetTickCount()) {
+    const DWORD wait = now < listenUntil ? listenUntil - now : 500;
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT) == WAIT_TIMEOUT &&
+        GetTickCount() >= listenUntil) {
+      break;  // nothing more came
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  UnhookWinEvent(hook);
+  if (described) described->Release();
+  CoUninitialize();
+  std::printf("done\n");
+  return 0;
+}
+
+int SetFace(const std::string& hex) {
+  const unsigned long rgb = std::strtoul(hex.c_str(), nullptr, 16);
+  const int element = COLOR_BTNFACE;
+  const COLORREF colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  if (!SetSysColors(1, &element, &colour)) return 1;
+  std::printf("face-set\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "set-face" && argc > 2) return SetFace(argv[2]);  // with or without the window
   HWND window = FindWindowW(L"BeatForm", L"super :)");
   if (!window) {
     std::printf("no-window\n");
@@ -187,6 +318,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "window") return Place(window);
   if (mode == "accessible") return Accessible(window);
-  std::fprintf(stderr, "usage: inspect.exe window|accessible\n");
+  if (mode == "events" && argc > 2) return Events(window, std::atoi(argv[2]));
+  std::fprintf(stderr, "usage: inspect.exe window|accessible|events SECONDS|set-face RRGGBB\n");
   return 2;
 }

@@ -12,6 +12,17 @@
 //                          tick has lit a lamp, that it has moved to a screen
 //                          of 192 pixels per inch, as Windows does (Wine
 //                          never does)
+//   probe.exe dpi-change-maximised, dpi-change-minimised
+//                          the same once the window is maximised, or
+//                          minimised, and says so on standard output
+//   probe.exe set-face     once the first tick has lit a lamp, sets the
+//                          system's face colour to 200, 0, 200, as a theme
+//                          or contrast setting does, and says so on
+//                          standard output (from its own process: under
+//                          Wine a process keeps the system colours it read
+//                          first, whoever changes them later); and says when
+//                          the track bar is told of the change, which only
+//                          the form passes on to it
 //   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
 //                          every tick take 3 ms: the timer is always due
 //                          again before its tick has been served
@@ -33,6 +44,8 @@
 
 // After the layer's headers: it defines some of their names as macros.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include "ui/win32/win32_desktop.h"
 
@@ -46,8 +59,11 @@ class ReportingTimer : public ui::TimerPeer {
     LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
-    std::printf("beat-test: timer started at QueryPerformanceCounter %lld of %lld a second\n",
-                static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart));
+    std::printf(
+        "beat-test: timer started at QueryPerformanceCounter %lld of %lld a second, period %lu "
+        "ms\n",
+        static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart),
+        static_cast<unsigned long>(periodMs));
     std::fflush(stdout);
     return timer_->Start(periodMs);
   }
@@ -103,6 +119,46 @@ void CALLBACK MoveAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id,
   ui::Dispatch([] { MoveToDensity(192); });
 }
 
+// Waits, polling, until the window is maximised (or minimised), then moves.
+template <BOOL (*Away)(HWND)>
+void CALLBACK MoveWhenAway(HWND /*window*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+  HWND form = FindWindowW(L"BeatForm", L"super :)");
+  if (!form || !Away(form)) return;
+  KillTimer(nullptr, id);
+  ui::Dispatch([] {
+    MoveToDensity(192);
+    std::printf("beat-test: moved to 192 ppi\n");
+    std::fflush(stdout);
+  });
+}
+
+LRESULT CALLBACK TellsOfColourChanges(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+  if (message == WM_SYSCOLORCHANGE) {
+    std::printf("beat-test: track bar told\n");
+    std::fflush(stdout);
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void CALLBACK SetFaceAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR id,
+                                    DWORD /*time*/) {
+  if (Form1->Shape1->Brush().Color() == ui::clBlack) return;
+  KillTimer(nullptr, id);
+  HWND form = FindWindowW(L"BeatForm", L"super :)");
+  HWND trackBar = form ? FindWindowExW(form, nullptr, TRACKBAR_CLASSW, nullptr) : nullptr;
+  if (trackBar) SetWindowSubclass(trackBar, TellsOfColourChanges, 1, 0);
+  const int element = COLOR_BTNFACE;
+  const COLORREF face = RGB(200, 0, 200);
+  if (SetSysColors(1, &element, &face)) {
+    std::printf("beat-test: face set\n");
+    std::fflush(stdout);
+  }
+}
+
+BOOL Maximised(HWND window) { return IsZoomed(window); }
+BOOL Minimised(HWND window) { return IsIconic(window); }
+
 void MakeATimerEachTick() {
   Form1->Timer1->SetOnTimer([](ui::TObject* sender) {
     Form1->Timer1Timer(sender);
@@ -127,9 +183,12 @@ void SlowDownTicks() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "error-box" && mode != "dpi-before-show" && mode != "dpi-change" &&
+      mode != "dpi-change-maximised" && mode != "dpi-change-minimised" && mode != "set-face" &&
       mode != "slow-tick") {
-    MessageBoxA(nullptr, "usage: probe.exe error-box|dpi-before-show|dpi-change|slow-tick", nullptr,
-                MB_OK);
+    MessageBoxA(nullptr,
+                "usage: probe.exe error-box|dpi-before-show|dpi-change|dpi-change-maximised|"
+                "dpi-change-minimised|set-face|slow-tick",
+                nullptr, MB_OK);
     return 2;
   }
   try {
@@ -143,6 +202,9 @@ int main(int argc, char** argv) {
       }
       if (mode == "dpi-before-show") MoveToDensity(192);
       if (mode == "dpi-change") SetTimer(nullptr, 0, kPollMs, MoveAfterFirstTick);
+      if (mode == "dpi-change-maximised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Maximised>);
+      if (mode == "dpi-change-minimised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Minimised>);
+      if (mode == "set-face") SetTimer(nullptr, 0, kPollMs, SetFaceAfterFirstTick);
       if (mode == "slow-tick") SlowDownTicks();
       ui::Application->Run();
     });

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <algorithm>
+#include <chrono>
 
 #include "ui/color.h"
 #include "ui/qt/qt_controls.h"
@@ -32,6 +34,29 @@ QAccessibleInterface* AccessibleFor(const QString& /*className*/, QObject* objec
 }
 
 }  // namespace
+
+DescriptionAnnouncer::DescriptionAnnouncer(QWidget* widget) : widget_(widget) {
+  due_.setSingleShot(true);
+  due_.setTimerType(Qt::PreciseTimer);  // a coarse one may come early
+  QObject::connect(&due_, &QTimer::timeout, widget_, [this] { Announce(); });
+}
+
+void DescriptionAnnouncer::Changed() {
+  if (!QAccessible::isActive()) return;
+  if (pacer_.Changed(ChangePacer::Clock::now())) {
+    Announce();
+  } else if (const auto due = pacer_.Due(); due && !due_.isActive()) {
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - ChangePacer::Clock::now());
+    due_.start(std::max<int>(0, static_cast<int>(wait.count())));
+  }
+}
+
+void DescriptionAnnouncer::Announce() {
+  pacer_.Announced(ChangePacer::Clock::now());
+  QAccessibleEvent event(widget_, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&event);
+}
 
 void InstallAccessibility() {
   static const bool installed = [] {

@@ -1,13 +1,32 @@
 #pragma once
 
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/change_pacer.h"
+
 namespace ui::qt {
 
 // Makes the lamps known to assistive technology (through Qt's AT-SPI bridge
 // on Linux): each is a graphic named after its component, whose description
-// is the colour it shows, worked out when asked. No event is sent when a
-// lamp changes: at a 1 ms beat that would be a thousand a second on the
-// bus, and a screen reader has nothing useful to say about each blink; the
-// current colour is there whenever a tool asks. Once per process.
+// is the colour it shows. Once per process.
 void InstallAccessibility();
+
+// Tells assistive technology that a widget's description changed, paced as
+// ChangePacer says: screen readers keep what they read until told, so each
+// change must be told, and at a fast beat not each one. Nothing is sent
+// while no assistive technology listens.
+class DescriptionAnnouncer {
+ public:
+  explicit DescriptionAnnouncer(QWidget* widget);
+  void Changed();
+
+ private:
+  void Announce();
+
+  QWidget* widget_;
+  ChangePacer pacer_{ChangePacer::kAnnouncementInterval};
+  QTimer due_;  // for a change put off
+};
 
 }  // namespace ui::qt

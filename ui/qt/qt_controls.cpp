@@ -27,6 +27,7 @@ void ShapeWidget::SetBrushColor(TColor color) {
   if (color == spec_.brushColor) return;
   spec_.brushColor = color;
   throttle_.Request(this);
+  announcer_.Changed();
 }
 
 void ShapeWidget::SetPen(TColor color, int width) {
@@ -105,9 +106,7 @@ QtStaticTextPeer::QtStaticTextPeer(QWidget* parent, const StaticTextSpec& spec)
     : label_(new QLabel(QString::fromStdString(spec.caption), parent)) {
   Place(label_, spec.name, spec.bounds);
   label_->setFont(ToQFont(spec.font));
-  QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(spec.font.color));
-  label_->setPalette(palette);
+  ApplyColor(*label_, QPalette::WindowText, spec.font.color);
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

@@ -6,12 +6,14 @@
 #include <QWidget>
 
 #include "ui/desktop.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_repaint_throttle.h"
 
 namespace ui::qt {
 
 // A lamp: a filled outline painted in the largest centred square of its
-// bounds for the square and circle kinds.
+// bounds for the square and circle kinds. Its colour is its accessible
+// description, announced when it changes.
 class ShapeWidget : public QWidget {
  public:
   ShapeWidget(QWidget* parent, const ShapeSpec& spec, RepaintThrottle& throttle);
@@ -25,6 +27,7 @@ class ShapeWidget : public QWidget {
  private:
   ShapeSpec spec_;
   RepaintThrottle& throttle_;
+  DescriptionAnnouncer announcer_{this};
 };
 
 class QtShapePeer : public ShapePeer {

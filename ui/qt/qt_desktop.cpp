@@ -1,5 +1,6 @@
 #include "ui/qt/qt_desktop.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <stdexcept>
@@ -27,12 +28,9 @@ std::unique_ptr<TimerPeer> QtDesktop::CreateTimer(TimerListener& listener) {
 }
 
 TColor QtDesktop::SystemColor(int index) const {
-  const QPalette palette = QApplication::palette();
-  if (index == SystemColorIndex(clBtnFace)) return FromQColor(palette.color(QPalette::Button));
-  if (index == SystemColorIndex(clWindowText)) {
-    return FromQColor(palette.color(QPalette::WindowText));
-  }
-  throw std::invalid_argument("no system colour " + std::to_string(index));
+  const auto role = SystemRole(kSystemColorFlag | static_cast<TColor>(index));
+  if (!role) throw std::invalid_argument("no system colour " + std::to_string(index));
+  return FromQColor(QApplication::palette().color(*role));
 }
 
 void QtDesktop::RunLoop() { QApplication::exec(); }
@@ -42,7 +40,10 @@ void QtDesktop::RunLoop() { QApplication::exec(); }
 void QtDesktop::QuitLoop() { QApplication::exit(0); }
 
 void QtDesktop::ShowError(const std::string& message) {
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+  // Titled with the program's name, its file's, as on Windows: the
+  // application name is the desktop's id for it.
+  QMessageBox::critical(QApplication::activeWindow(),
+                        QFileInfo(QCoreApplication::applicationFilePath()).baseName(),
                         QString::fromStdString(message));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/platform.h"
 #include "ui/qt/qt_desktop.h"
 #include "ui/qt/qt_startup.h"
+#include "ui/qt/qt_x11_loss.h"
 
 namespace ui {
 
@@ -29,16 +30,24 @@ void HoldStartupMessages(QtMsgType type, const QMessageLogContext& context,
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const std::function<void()>& mainRoutine) {
+int RunProgram(int argc, char** argv, const std::string& applicationId,
+               const std::function<void()>& mainRoutine) {
   const auto platform = qt::ChoosePlatform([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
   });
   if (platform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
 
+  // The desktop knows the program by its entry's name: Wayland by the
+  // window's app id (the desktop file name), X11 by its class (the
+  // application name; the entry's StartupWMClass says the same).
+  const QString id = QString::fromStdString(applicationId);
+  QGuiApplication::setDesktopFileName(id);
+  QCoreApplication::setApplicationName(id);
   qInstallMessageHandler(HoldStartupMessages);
   QApplication application(argc, argv);
   qInstallMessageHandler(nullptr);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) qt::EndInOneLineWhenTheXServerGoes();
   for (const qt::StartupNote& note : startupNotes) std::fprintf(stderr, "%s\n", note.line.c_str());
 
   qt::QtDesktop desktop(application);

@@ -39,10 +39,8 @@ FormWidget::FormWidget(const WindowSpec& spec, WindowListener& listener)
     setFixedSize(spec.clientWidth, spec.clientHeight);
   }
   move(spec.left, spec.top);  // the frame's top-left corner on the screen
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToQColor(spec.color));
-  palette.setColor(QPalette::WindowText, ToQColor(spec.font.color));
-  setPalette(palette);
+  ApplyColor(*this, QPalette::Window, spec.color);
+  ApplyColor(*this, QPalette::WindowText, spec.font.color);
   setAutoFillBackground(true);
   setFont(ToQFont(spec.font));
 }

@@ -1,5 +1,8 @@
 #include "ui/win32/win32_accessible.h"
 
+#include <new>
+#include <string_view>
+
 namespace ui::win32 {
 
 namespace {
@@ -9,8 +12,22 @@ void SetId(VARIANT* variant, LONG id) {
   variant->lVal = id;
 }
 
+// No exception may leave a method of the interface: the system's COM and
+// RPC frames that call them cannot be unwound through (on 32-bit Windows the
+// process ends). A text that cannot be made is out of memory.
+template <class Answering>
+HRESULT Guarded(Answering&& answer) noexcept {
+  try {
+    return answer();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
 // A text answered, or S_FALSE and no text when there is none.
-HRESULT Answer(const std::wstring& text, BSTR* out) {
+HRESULT Answer(std::wstring_view text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (text.empty()) return S_FALSE;
@@ -78,17 +95,40 @@ FormAccessible::Target FormAccessible::Find(const VARIANT& id,
 
 HRESULT FormAccessible::Text(const VARIANT& id, BSTR* text,
                              std::wstring (AccessibleElement::*of)() const) const {
+  if (text) *text = nullptr;
   if (!window_) return CO_E_OBJNOTCONNECTED;
-  const AccessibleElement* element = nullptr;
-  switch (Find(id, &element)) {
-    case Target::Self:
-      return Answer(of == &AccessibleElement::AccessibleName ? WindowText(window_) : L"", text);
-    case Target::Element:
-      return Answer((element->*of)(), text);
-    case Target::Invalid:
-      break;
+  return Guarded([&]() -> HRESULT {
+    const AccessibleElement* element = nullptr;
+    switch (Find(id, &element)) {
+      case Target::Self:
+        return Answer(of == &AccessibleElement::AccessibleName ? WindowText(window_) : L"", text);
+      case Target::Element:
+        return Answer((element->*of)(), text);
+      case Target::Invalid:
+        break;
+    }
+    return E_INVALIDARG;
+  });
+}
+
+bool FormAccessible::SystemObject(const AccessibleElement& element, IDispatch** object) {
+  *object = nullptr;
+  HWND own = element.AccessibleWindow();
+  return own &&
+         SUCCEEDED(AccessibleObjectFromWindow(own, static_cast<DWORD>(OBJID_WINDOW),
+                                              __uuidof(IDispatch),
+                                              reinterpret_cast<void**>(object))) &&
+         *object;
+}
+
+void FormAccessible::SetChild(VARIANT* out, LONG id, const AccessibleElement& element) {
+  IDispatch* object = nullptr;
+  if (SystemObject(element, &object)) {
+    out->vt = VT_DISPATCH;
+    out->pdispVal = object;
+  } else {
+    SetId(out, id);
   }
-  return E_INVALIDARG;
 }
 
 RECT FormAccessible::OnScreen(RECT area) const {
@@ -115,13 +155,15 @@ HRESULT FormAccessible::get_accChildCount(LONG* count) {
   return S_OK;
 }
 
-// Every child is answered for here: none is an object of its own.
+// A lamp is a simple element, answered for here; a control with a window
+// is the system's object of that window.
 HRESULT FormAccessible::get_accChild(VARIANT id, IDispatch** child) {
   if (!child) return E_POINTER;
   *child = nullptr;
   if (!window_) return CO_E_OBJNOTCONNECTED;
   const AccessibleElement* element = nullptr;
-  return Find(id, &element) == Target::Element ? S_FALSE : E_INVALIDARG;
+  if (Find(id, &element) != Target::Element) return E_INVALIDARG;
+  return SystemObject(*element, child) ? S_OK : S_FALSE;
 }
 
 HRESULT FormAccessible::get_accName(VARIANT id, BSTR* name) {
@@ -187,7 +229,7 @@ HRESULT FormAccessible::get_accFocus(VARIANT* id) {
   HWND focused = GetFocus();
   for (std::size_t i = 0; i < elements_->size(); ++i) {
     if (focused && (*elements_)[i]->AccessibleWindow() == focused) {
-      SetId(id, static_cast<LONG>(i + 1));
+      SetChild(id, static_cast<LONG>(i + 1), *(*elements_)[i]);
       return S_OK;
     }
   }
@@ -243,7 +285,7 @@ HRESULT FormAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* end)
   if (from == Target::Element && direction == NAVDIR_NEXT) to = start.lVal + 1;
   if (from == Target::Element && direction == NAVDIR_PREVIOUS) to = start.lVal - 1;
   if (to < 1 || to > count) return S_FALSE;
-  SetId(end, to);
+  SetChild(end, to, *(*elements_)[static_cast<std::size_t>(to) - 1]);
   return S_OK;
 }
 
@@ -259,7 +301,7 @@ HRESULT FormAccessible::accHitTest(LONG x, LONG y, VARIANT* id) {
   for (std::size_t i = 0; i < elements_->size(); ++i) {
     const RECT area = (*elements_)[i]->AccessibleArea();
     if (PtInRect(&area, point)) {
-      SetId(id, static_cast<LONG>(i + 1));
+      SetChild(id, static_cast<LONG>(i + 1), *(*elements_)[i]);
       return S_OK;
     }
   }

@@ -12,14 +12,16 @@ namespace ui::win32 {
 // What assistive technology reads of one thing on a form.
 class AccessibleElement {
  public:
-  virtual LONG AccessibleRole() const = 0;  // ROLE_SYSTEM_...
+  // No exception may leave these: they answer the system's COM calls. The
+  // texts may fail to be made, which the form's object answers for.
+  virtual LONG AccessibleRole() const noexcept = 0;  // ROLE_SYSTEM_...
   virtual std::wstring AccessibleName() const = 0;
   virtual std::wstring AccessibleDescription() const { return {}; }
   virtual std::wstring AccessibleValue() const { return {}; }
   // Where it lies on the form's client area.
-  virtual RECT AccessibleArea() const = 0;
+  virtual RECT AccessibleArea() const noexcept = 0;
   // Its own window, for those that have one: it can take the focus.
-  virtual HWND AccessibleWindow() const { return nullptr; }
+  virtual HWND AccessibleWindow() const noexcept { return nullptr; }
 
  protected:
   ~AccessibleElement() = default;
@@ -27,11 +29,14 @@ class AccessibleElement {
 
 // The object a form answers for its client area (WM_GETOBJECT): the form's
 // things as its children, in the order they were made. The lamps have no
-// window of their own, so without it they would not be there at all; the
-// controls are answered for too, named as the form names them (the slider
-// after its label), where the system's own object of a control might not be
-// there to ask. Reference-counted, as the protocol wants: a reader may hold
-// it after the form is gone, when every call says it is disconnected.
+// window of their own, so without it they would not be there at all. A
+// control with a window of its own is a child object: the system's object
+// of its window, where the system gives one, so that the tree agrees with
+// the windows' tree, whose objects raise the control's focus and value
+// events. By its child id it is answered for here too, named as the form
+// names it (the slider after its label). Reference-counted, as the protocol
+// wants: a reader may hold it after the form is gone, when every call says
+// it is disconnected.
 class FormAccessible final : public IAccessible {
  public:
   // `elements` is the form's own list, read as it stands at each call.
@@ -83,6 +88,10 @@ class FormAccessible final : public IAccessible {
   // Answers a text of the form itself or of one element.
   HRESULT Text(const VARIANT& id, BSTR* text, std::wstring (AccessibleElement::*of)() const) const;
   RECT OnScreen(RECT area) const;
+  // The system's object of an element's own window; false when it has none.
+  static bool SystemObject(const AccessibleElement& element, IDispatch** object);
+  // Names child `id` in `out`: as the system's object where it is one.
+  static void SetChild(VARIANT* out, LONG id, const AccessibleElement& element);
 
   HWND window_;
   const std::vector<AccessibleElement*>* elements_;

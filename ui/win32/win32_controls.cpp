@@ -65,6 +65,7 @@ void Win32ShapePeer::SetBrushColor(TColor color) {
   if (color == spec_.brushColor) return;
   spec_.brushColor = color;
   window_.Repaint(Area());
+  window_.DescriptionChanged(*this);
 }
 
 void Win32ShapePeer::SetPen(TColor color, int width) {
@@ -113,7 +114,6 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
   control_ = CreateChild(window_, TRACKBAR_CLASSW, "",
                          WS_TABSTOP | TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | TBS_FIXEDLENGTH,
                          spec.bounds);
-  SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SendMessageW(control_, TBM_SETRANGEMIN, FALSE, spec.min);
   SendMessageW(control_, TBM_SETRANGEMAX, FALSE, spec.max);
   SendMessageW(control_, TBM_SETTICFREQ, static_cast<WPARAM>(spec.frequency), 0);
@@ -122,6 +122,7 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
   SendMessageW(control_, TBM_SETTHUMBLENGTH,
                static_cast<WPARAM>(window_.CurrentScale()(spec.thumbLength)), 0);
   SendMessageW(control_, TBM_SETPOS, TRUE, spec.position);
+  window_.Attach(*this);
   window_.Attach(static_cast<ScaledControl&>(*this));
   window_.Attach(static_cast<AccessibleElement&>(*this));
 }
@@ -129,6 +130,7 @@ Win32TrackBarPeer::Win32TrackBarPeer(Win32WindowPeer& window, const TrackBarSpec
 Win32TrackBarPeer::~Win32TrackBarPeer() {
   window_.Detach(static_cast<AccessibleElement&>(*this));
   window_.Detach(static_cast<ScaledControl&>(*this));
+  window_.Detach(*this);
   DestroyWindow(control_);
 }
 
@@ -136,7 +138,7 @@ std::wstring Win32TrackBarPeer::AccessibleName() const { return Widen(spec_.acce
 std::wstring Win32TrackBarPeer::AccessibleValue() const {
   return std::to_wstring(SendMessageW(control_, TBM_GETPOS, 0, 0));
 }
-RECT Win32TrackBarPeer::AccessibleArea() const { return AreaOnForm(control_); }
+RECT Win32TrackBarPeer::AccessibleArea() const noexcept { return AreaOnForm(control_); }
 
 void Win32TrackBarPeer::SetRange(int min, int max) {
   SendMessageW(control_, TBM_SETRANGEMIN, FALSE, min);
@@ -177,7 +179,7 @@ std::wstring Win32StaticTextPeer::AccessibleName() const {
   GetWindowTextW(control_, text, 256);
   return text;
 }
-RECT Win32StaticTextPeer::AccessibleArea() const { return AreaOnForm(control_); }
+RECT Win32StaticTextPeer::AccessibleArea() const noexcept { return AreaOnForm(control_); }
 
 void Win32StaticTextPeer::SetCaption(const std::string& caption) {
   SetWindowTextW(control_, Widen(caption).c_str());

@@ -24,10 +24,10 @@ class Win32ShapePeer : public ShapePeer, private AccessibleElement {
 
  private:
   // A graphic named as the form names it, described by its colour.
-  LONG AccessibleRole() const override { return ROLE_SYSTEM_GRAPHIC; }
+  LONG AccessibleRole() const noexcept override { return ROLE_SYSTEM_GRAPHIC; }
   std::wstring AccessibleName() const override;
   std::wstring AccessibleDescription() const override;
-  RECT AccessibleArea() const override { return Area(); }
+  RECT AccessibleArea() const noexcept override { return Area(); }
 
   Win32WindowPeer& window_;
   ShapeSpec spec_;  // unscaled
@@ -45,15 +45,16 @@ class Win32TrackBarPeer : public TrackBarPeer, private ScaledControl, private Ac
   void SetRange(int min, int max) override;
   void SetPosition(int position) override;
   void Focus() override { SetFocus(control_); }
+  HWND Window() const { return control_; }
   void Scrolled();
 
  private:
   void Rescale() override;
-  LONG AccessibleRole() const override { return ROLE_SYSTEM_SLIDER; }
+  LONG AccessibleRole() const noexcept override { return ROLE_SYSTEM_SLIDER; }
   std::wstring AccessibleName() const override;
   std::wstring AccessibleValue() const override;
-  RECT AccessibleArea() const override;
-  HWND AccessibleWindow() const override { return control_; }
+  RECT AccessibleArea() const noexcept override;
+  HWND AccessibleWindow() const noexcept override { return control_; }
 
   Win32WindowPeer& window_;
   TrackBarSpec spec_;  // unscaled
@@ -74,9 +75,9 @@ class Win32StaticTextPeer : public StaticTextPeer,
 
  private:
   void Rescale() override;
-  LONG AccessibleRole() const override { return ROLE_SYSTEM_STATICTEXT; }
+  LONG AccessibleRole() const noexcept override { return ROLE_SYSTEM_STATICTEXT; }
   std::wstring AccessibleName() const override;
-  RECT AccessibleArea() const override;
+  RECT AccessibleArea() const noexcept override;
 
   Win32WindowPeer& window_;
   Bounds bounds_;  // unscaled

@@ -26,13 +26,11 @@ RepaintThrottle::RepaintThrottle(Win32Desktop& desktop, HWND window)
   QueryPerformanceFrequency(&frequency);
   countsPerSecond_ = frequency.QuadPart;
   frame_ = countsPerSecond_ * FrameMilliseconds(RefreshRate()) / 1000;
-  timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-  if (timer_) watched_ = desktop_.Watch(*this);
+  if (timer_.Handle()) watched_ = desktop_.Watch(*this);
 }
 
 RepaintThrottle::~RepaintThrottle() {
   if (watched_) desktop_.Unwatch(*this);
-  if (timer_) CloseHandle(timer_);
 }
 
 void RepaintThrottle::Request(const RECT& area) {
@@ -41,19 +39,23 @@ void RepaintThrottle::Request(const RECT& area) {
     Open();
     return;
   }
-  if (pending_) return;
-  const LONGLONG wait = lastPaint_ + frame_ - Now();
+  const LONGLONG now = Now();
+  if (pending_ && now - due_ <= frame_) return;
+  pending_ = false;
+  const LONGLONG wait = lastPaint_ + frame_ - now;
   if (wait <= 0 || !watched_) {
     Open();  // without a timer of its own, every change is painted
     return;
   }
   LARGE_INTEGER due;
   due.QuadPart = -(wait * 10'000'000 / countsPerSecond_) - 1;  // relative, 100 ns units
-  pending_ = SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+  pending_ = SetWaitableTimer(timer_.Handle(), &due, 0, nullptr, nullptr, FALSE);
+  due_ = now + wait;
   if (!pending_) Open();
 }
 
 void RepaintThrottle::Signalled() noexcept {
+  if (!pending_) return;  // late, after a request that found it lost and opened
   pending_ = false;
   Open();
 }

@@ -8,7 +8,10 @@
 
 namespace ui {
 
-int RunProgram(int /*argc*/, char** /*argv*/, const std::function<void()>& mainRoutine) {
+// Windows matches a program's windows to its shortcuts by the executable;
+// the id is for desktops that go by ids.
+int RunProgram(int /*argc*/, char** /*argv*/, const std::string& /*applicationId*/,
+               const std::function<void()>& mainRoutine) {
   try {
     win32::Win32Desktop desktop;
     return RunProgramOn(desktop, mainRoutine);

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "ui/win32/win32_desktop.h"
+#include "ui/win32/win32_waitable_timer.h"
 
 namespace ui::win32 {
 
-// A repeating timer on a high-resolution waitable timer (a plain one before
-// Windows 10 1803, which refuses the flag), waited on by the desktop's
-// message loop. The kernel keeps the grid start + n x period, so a late tick
-// never delays the ones after it; the timer resets itself when it is waited
-// on, so the deadlines that pass while the loop is busy make one tick.
-// Starting it again replaces the period and drops a deadline not yet seen.
+// A repeating timer on a waitable timer as precise as the system gives,
+// waited on by the desktop's message loop. The kernel keeps the grid start + n x period, so a late
+// tick never delays the ones after it; the timer resets itself when it is waited on, so the
+// deadlines that pass while the loop is busy make one tick. Starting it again replaces the period
+// and drops a deadline not yet seen.
 class Win32TimerPeer : public TimerPeer, private Waitable {
  public:
   Win32TimerPeer(Win32Desktop& desktop, TimerListener& listener);
@@ -25,12 +25,12 @@ class Win32TimerPeer : public TimerPeer, private Waitable {
   void Stop() override;
 
  private:
-  HANDLE Handle() const override { return timer_; }
+  HANDLE Handle() const override { return timer_.Handle(); }
   void Signalled() noexcept override { listener_.TimerFired(); }
 
   Win32Desktop& desktop_;
   TimerListener& listener_;
-  HANDLE timer_ = nullptr;
+  WaitableTimer timer_;
   bool watched_ = false;
 };
 

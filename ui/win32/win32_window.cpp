@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 
@@ -40,9 +41,14 @@ HFONT CreateFontFor(const FontSpec& spec, const Scale& scale) {
                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(spec.name).c_str());
 }
 
-bool IsTrackBar(HWND window) {
-  wchar_t name[64] = L"";
-  return GetClassNameW(window, name, 64) > 0 && std::wcscmp(name, TRACKBAR_CLASSW) == 0;
+// A stored colour as it is now: a system colour is the system's current one.
+COLORREF RealColor(TColor color) {
+  return IsSystemColor(color) ? GetSysColor(SystemColorIndex(color)) : color;
+}
+
+BOOL CALLBACK ForwardMessage(HWND child, LPARAM message) {
+  SendMessageW(child, static_cast<UINT>(message), 0, 0);
+  return TRUE;
 }
 
 template <class T>
@@ -77,7 +83,7 @@ Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, cons
       spec_(spec),
       style_(StyleFor(spec.border) | WS_CLIPCHILDREN),
       scale_{DpiOf(nullptr), spec.pixelsPerInch > 0 ? spec.pixelsPerInch : 96},
-      background_(CreateSolidBrush(spec.color)) {
+      background_(IsSystemColor(spec.color) ? nullptr : CreateSolidBrush(spec.color)) {
   // Placed and sized for the system's density; Rescale below corrects it
   // where the screen the window lands on has another.
   const SIZE frame =
@@ -86,7 +92,7 @@ Win32WindowPeer::Win32WindowPeer(HINSTANCE instance, Win32Desktop& desktop, cons
       CreateWindowExW(0, kFormClass, Widen(spec.caption).c_str(), style_, scale_(spec.left),
                       scale_(spec.top), frame.cx, frame.cy, nullptr, nullptr, instance_, this);
   if (!window_) {
-    DeleteObject(background_);
+    if (background_) DeleteObject(background_);
     throw EOutOfResources("the desktop refused to create the window");
   }
   font_ = CreateFontFor(spec.font, scale_);
@@ -105,7 +111,7 @@ Win32WindowPeer::~Win32WindowPeer() {
   ReleaseBuffer();
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
-  DeleteObject(background_);
+  if (background_) DeleteObject(background_);
   DeleteObject(font_);
 }
 
@@ -126,12 +132,52 @@ void Win32WindowPeer::SetCaption(const std::string& caption) {
   SetWindowTextW(window_, Widen(caption).c_str());
 }
 
+HBRUSH Win32WindowPeer::Background() const {
+  // The system's brush of a system colour is its current colour; it is
+  // asked for anew each time, as a colour change may replace it.
+  if (background_) return background_;
+  HBRUSH system = GetSysColorBrush(SystemColorIndex(spec_.color));
+  return system ? system : GetSysColorBrush(COLOR_BTNFACE);  // one Windows does not know
+}
+
 void Win32WindowPeer::Attach(Win32ShapePeer& shape) { shapes_.push_back(&shape); }
 void Win32WindowPeer::Detach(Win32ShapePeer& shape) { Remove(shapes_, &shape); }
+void Win32WindowPeer::Attach(Win32TrackBarPeer& trackBar) { trackBars_.push_back(&trackBar); }
+void Win32WindowPeer::Detach(Win32TrackBarPeer& trackBar) { Remove(trackBars_, &trackBar); }
 void Win32WindowPeer::Attach(ScaledControl& control) { controls_.push_back(&control); }
 void Win32WindowPeer::Detach(ScaledControl& control) { Remove(controls_, &control); }
 void Win32WindowPeer::Attach(AccessibleElement& element) { accessible_.push_back(&element); }
-void Win32WindowPeer::Detach(AccessibleElement& element) { Remove(accessible_, &element); }
+void Win32WindowPeer::Detach(AccessibleElement& element) {
+  Remove(accessible_, &element);
+  if (pacers_.erase(&element) > 0) KillTimer(window_, reinterpret_cast<UINT_PTR>(&element));
+}
+
+void Win32WindowPeer::DescriptionChanged(AccessibleElement& element) {
+  // Nothing to tell while no reader listens for it.
+  if (!IsWinEventHookInstalled(EVENT_OBJECT_DESCRIPTIONCHANGE)) return;
+  auto [entry, added] = pacers_.try_emplace(&element, ChangePacer::kAnnouncementInterval);
+  ChangePacer& pacer = entry->second;
+  const bool waiting = pacer.Due().has_value();
+  if (pacer.Changed(ChangePacer::Clock::now())) {
+    AnnounceDescription(element);
+  } else if (const auto due = pacer.Due(); due && !waiting) {
+    // Set once, when a change is first put off: set again, a window timer
+    // starts anew, and at a fast beat would never come.
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - ChangePacer::Clock::now());
+    SetTimer(window_, reinterpret_cast<UINT_PTR>(&element),
+             static_cast<UINT>(std::max<long long>(USER_TIMER_MINIMUM, wait.count())), nullptr);
+  }
+}
+
+void Win32WindowPeer::AnnounceDescription(AccessibleElement& element) {
+  const auto found = std::find(accessible_.begin(), accessible_.end(), &element);
+  const auto pacer = pacers_.find(&element);
+  if (found == accessible_.end() || pacer == pacers_.end()) return;
+  pacer->second.Announced(ChangePacer::Clock::now());
+  NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window_, OBJID_CLIENT,
+                 static_cast<LONG>(found - accessible_.begin() + 1));
+}
 
 void Win32WindowPeer::PlaceLabel(HWND label, const std::wstring& text) {
   for (const AccessibleElement* element : accessible_) {
@@ -148,18 +194,43 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
   scale_.dpi = dpi;
   HFONT old = font_;
   font_ = CreateFontFor(spec_.font, scale_);
-  const SIZE client{scale_(spec_.clientWidth), scale_(spec_.clientHeight)};
-  if (suggested) {
+  const SIZE client = ClientSize();
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  if ((IsZoomed(window_) || IsIconic(window_)) && GetWindowPlacement(window_, &placement)) {
+    // Maximised or minimised, the window keeps that state and the size the
+    // system gives it; what changes is the size it is restored to: the
+    // layout's at the new density, at its place.
+    const SIZE frame = FrameSize(client, style_, dpi);
+    RECT& normal = placement.rcNormalPosition;
+    normal.right = normal.left + frame.cx;
+    normal.bottom = normal.top + frame.cy;
+    SetWindowPlacement(window_, &placement);
+    fitOnRestore_ = true;
+  } else if (suggested) {
     SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClient();
   } else {
     const SIZE frame = FrameSize(client, style_, dpi);
     SetWindowPos(window_, nullptr, scale_(spec_.left), scale_(spec_.top), frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClient();
   }
+  for (ScaledControl* control : controls_) control->Rescale();
+  DeleteObject(old);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+SIZE Win32WindowPeer::ClientSize() const {
+  return {scale_(spec_.clientWidth), scale_(spec_.clientHeight)};
+}
+
+void Win32WindowPeer::FitClient() {
   // The client area holds the layout exactly, whatever the frame around it
   // turned out to be (Wine, for one, keeps its frame at the old density).
+  const SIZE client = ClientSize();
   RECT inner;
   RECT outer;
   GetClientRect(window_, &inner);
@@ -169,9 +240,6 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
                  outer.bottom - outer.top + client.cy - inner.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (ScaledControl* control : controls_) control->Rescale();
-  DeleteObject(old);
-  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32WindowPeer::RestoreFocus(HWND window) {
@@ -211,7 +279,7 @@ void Win32WindowPeer::Paint() {
   }
   const RECT& area = paint.rcPaint;
   HDC target = bufferBitmap_ ? buffer_ : dc;
-  FillRect(target, &area, background_);
+  FillRect(target, &area, Background());
   for (const Win32ShapePeer* shape : shapes_) {
     RECT overlap;
     const RECT box = shape->Area();
@@ -238,8 +306,12 @@ void Win32WindowPeer::ReleaseBuffer() {
 LRESULT CALLBACK Win32WindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
   if (message == WM_NCCREATE) {
+    // Messages come before CreateWindowExW returns (an accessibility request
+    // may be one): from here on the peer answers them with its handle.
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto* created = static_cast<Win32WindowPeer*>(create->lpCreateParams);
+    created->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
   }
   auto* peer = reinterpret_cast<Win32WindowPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!peer) return DefWindowProcW(window, message, wParam, lParam);
@@ -273,6 +345,11 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       RestoreFocus(window);
       return 0;
     case WM_SIZE:
+      if (wParam == SIZE_RESTORED && fitOnRestore_) {
+        // Restored after a density change while maximised or minimised.
+        fitOnRestore_ = false;
+        FitClient();
+      }
       if (wParam == SIZE_RESTORED && GetActiveWindow() == window) RestoreFocus(window);
       return DefWindowProcW(window, message, wParam, lParam);
     // The system runs loops of its own while the window is dragged or sized
@@ -297,12 +374,14 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
       return result;
     }
     case WM_DPICHANGED:
+      // Any process can send this: a density no screen has is ignored.
+      if (HIWORD(wParam) < 48 || HIWORD(wParam) > 960) return 0;
       Rescale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_GETOBJECT:
       // The lParam is a 32-bit id, sign-extended on 64-bit Windows.
       if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT) && desktop_.StartCom()) {
-        if (!accessibleObject_) accessibleObject_ = new FormAccessible(window_, accessible_);
+        if (!accessibleObject_) accessibleObject_ = new FormAccessible(window, accessible_);
         return LresultFromObject(__uuidof(IAccessible), wParam, accessibleObject_);
       }
       return DefWindowProcW(window, message, wParam, lParam);
@@ -314,15 +393,35 @@ LRESULT Win32WindowPeer::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORSTATIC: {
       // The label and the track bar sit on the form's own background.
       HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, spec_.font.color);
+      SetTextColor(dc, RealColor(spec_.font.color));
       SetBkMode(dc, TRANSPARENT);
-      return reinterpret_cast<LRESULT>(background_);
+      return reinterpret_cast<LRESULT>(Background());
     }
+    case WM_TIMER:
+      // A lamp's description change put off until now (see
+      // DescriptionChanged); the id is the element's address.
+      for (AccessibleElement* element : accessible_) {
+        if (reinterpret_cast<UINT_PTR>(element) != wParam) continue;
+        KillTimer(window, wParam);
+        AnnounceDescription(*element);
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+      // The user changed the system's colours (a theme, high contrast): the
+      // form's face and text follow, and the common controls must be told.
+      EnumChildWindows(window, ForwardMessage, static_cast<LPARAM>(message));
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return 0;
     case WM_HSCROLL: {
+      // Only a track bar of this form's own is served: any process may send
+      // this naming any window, and another's data is not ours to call.
       HWND control = reinterpret_cast<HWND>(lParam);
-      if (control && IsTrackBar(control)) {
-        auto* bar = reinterpret_cast<Win32TrackBarPeer*>(GetWindowLongPtrW(control, GWLP_USERDATA));
-        if (bar) bar->Scrolled();
+      for (Win32TrackBarPeer* bar : trackBars_) {
+        if (control && bar->Window() == control) {
+          bar->Scrolled();
+          break;
+        }
       }
       return 0;
     }

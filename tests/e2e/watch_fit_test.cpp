@@ -1,0 +1,138 @@
+// How the real-window tests read a watch of the lamps: the grid fit, the
+// late ticks a busy machine may cause, and the first period from the
+// program's stamps. Made-up ticks on made-up times: no display is needed.
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/lamps.h"
+#include "tests/e2e/timer_report.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Clock;
+
+const Clock::time_point zero = Clock::now();
+
+Clock::time_point At(double ms) {
+  return zero +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+// The changes a quick watch sees of ticks that happened at `ticks` (ms), each
+// reaching the screen `lags[i]` later (5 ms where none is given), from a
+// dark start at 0.
+std::vector<e2e::Change> Seen(const std::vector<double>& ticks, std::vector<double> lags = {}) {
+  lags.resize(ticks.size(), 5);
+  std::vector<e2e::Change> changes{{At(0), At(1), e2e::kDark}};
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    const double shown = ticks[i] + lags[i];
+    changes.push_back({At(shown - 2), At(shown + 1), i % 2 == 0 ? e2e::kLeftLit : e2e::kRightLit});
+  }
+  return changes;
+}
+
+std::vector<double> Grid(double first, double period, int count, double offsetAfter = 0,
+                         int offsetFrom = 1000) {
+  std::vector<double> ticks;
+  for (int i = 0; i < count; ++i)
+    ticks.push_back(first + i * period + (i >= offsetFrom ? offsetAfter : 0));
+  return ticks;
+}
+
+struct FitCase {
+  const char* name;
+  std::vector<double> ticks, lags;
+  bool holds;
+};
+
+class GridFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(GridFit, HoldsTheBeatAndNothingElse) {
+  const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(GetParam().ticks, GetParam().lags));
+  ASSERT_TRUE(beat.faults.empty());
+  const e2e::Grid grid = e2e::FitGrid({beat}, 301, e2e::Allowance{});
+  EXPECT_EQ(!grid.fault, GetParam().holds) << grid.fault.value_or("holds");
+}
+
+std::vector<double> OneLate(int count, int late, double by) {
+  std::vector<double> lags(static_cast<std::size_t>(count), 5);
+  lags[static_cast<std::size_t>(late)] = by;
+  return lags;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Watches, GridFit,
+    ::testing::Values(FitCase{"OnTime", Grid(1000, 301, 13), {}, true},
+                      FitCase{"OneTickHeldBack90Ms", Grid(1000, 301, 13), OneLate(13, 6, 90), true},
+                      FitCase{"OneTickHeldBack150Ms", Grid(1000, 301, 13), OneLate(13, 6, 150),
+                              false},
+                      FitCase{"A310MsPeriod", Grid(1000, 310, 13), {}, false},
+                      FitCase{"A292MsPeriod", Grid(1000, 292, 13), {}, false},
+                      FitCase{"StartedAnewHalfAPeriodOff", Grid(1000, 301, 13, 150, 7), {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {
+  const e2e::Beat before = e2e::ReadBeatFromStart(Seen(Grid(1000, 301, 8)));
+  // Five places later, on the grid, or a tick missing, or started anew.
+  const auto after = [](double first) { return e2e::ReadBeat(Seen(Grid(first, 301, 6))); };
+  const double next = 1000 + 12 * 301;  // an even place: the left lamp, as the first
+  EXPECT_FALSE(e2e::OffGrid({before, after(next)}, 301, e2e::Allowance{}));
+  EXPECT_TRUE(e2e::OffGrid({before, after(next + 301)}, 301, e2e::Allowance{}))
+      << "a tick went missing";
+  EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, e2e::Allowance{}))
+      << "the timer was started anew";
+}
+
+TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {
+  const auto faults = [](double tick) { return e2e::FirstPeriodFaults({At(0), At(tick)}).size(); };
+  EXPECT_EQ(faults(1000), 0U);
+  EXPECT_EQ(faults(1000 + e2e::kFirstTickLateMs), 0U);
+  EXPECT_EQ(faults(400), 1U) << "short";
+  EXPECT_EQ(faults(1301), 1U) << "a whole period late";
+  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), std::nullopt}).size(), 1U) << "no first tick";
+}
+
+TEST(FirstPeriod, OnTheScreenTheGridStartsNoSoonerThanASecondAfterTheStart) {
+  const auto faults = [](double first) {
+    const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(Grid(first, 301, 10)));
+    const e2e::Grid grid = e2e::FitGrid({beat}, 301, e2e::Allowance{});
+    return e2e::FirstTickOnScreenFaults(beat, grid, At(0), e2e::Allowance{}).size();
+  };
+  EXPECT_EQ(faults(1000), 0U);
+  EXPECT_EQ(faults(400), 1U) << "short";
+  EXPECT_EQ(faults(1400), 1U) << "late";
+}
+
+TEST(FirstWatch, FoundLateItTakesTheStartFromTheProgramAlone) {
+  const std::vector<e2e::Change> seen = Seen(Grid(1000, 301, 10));
+  const std::vector<e2e::Change> late(seen.begin() + 4, seen.end());  // found after three ticks
+  e2e::TimerReport report{e2e::FirstPeriod{At(0), At(1000)}, ""};
+  EXPECT_TRUE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty())
+      << "a window found late failed a correct program";
+  report.first->firstTick = At(400);
+  EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty());
+  report.first->armed = At(2000);
+  EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty())
+      << "armed after the window was shown";
+}
+
+TEST(TimerReport, ReadsWinesPerformanceCounterOnTheTestsClock) {
+  timespec raw{};
+  clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+  const long long counter = raw.tv_sec * 10'000'000LL + raw.tv_nsec / 100;  // 100 ns steps
+  const auto now = Clock::now();
+  const std::string output = "beat-test: timer started at QueryPerformanceCounter " +
+                             std::to_string(counter) + " of 10000000 a second, period 1000 ms\r\n";
+  const e2e::TimerReport report = e2e::ReadTimerReport(output, now - 1s, now + 1s);
+  ASSERT_TRUE(report.first) << report.why;
+  EXPECT_LT(std::chrono::abs(report.first->armed - now), 2ms);
+  EXPECT_FALSE(e2e::ReadTimerReport(output, now + 100ms, now + 1s).first) << "before the start";
+}
+
+}  // namespace
