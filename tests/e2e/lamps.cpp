@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -98,7 +99,13 @@ std::vector<double> Gaps(const Beat& beat) {
 
 std::size_t LateTicksAllowed(std::size_t ticks) { return std::max<std::size_t>(1, ticks / 5); }
 
-Grid FitGrid(const std::vector<Beat>& watches, double periodMs, double lagMs) {
+Allowance TickAllowance(const std::optional<Allowance>& emulated) {
+  const char* said = std::getenv("BEAT_WINE32_EMULATED");
+  return emulated && said && std::string(said) == "1" ? *emulated : Allowance{};
+}
+
+Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance) {
+  const double lagMs = allowance.lagMs;
   // Each tick's place on the grid: the next place after the tick before it
   // in the same watch; the one nearest its time for the first of a watch
   // after unwatched time.
@@ -165,12 +172,12 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, double lagMs) {
     latest = std::max(latest, by);
   }
   const std::size_t allowed = LateTicksAllowed(ticks.size());
-  if (lateCount > allowed || latest > kMostLateMs) {
+  if (lateCount > allowed || latest > allowance.mostLateMs) {
     std::ostringstream why;
     why << "no grid of " << periodMs << " ms holds the ticks: " << lateCount << " of "
         << ticks.size() << " reached the screen later than their places and a lag of " << lagMs
         << " ms allow (" << late.str() << "); a busy machine may hold back " << allowed
-        << ", each by up to " << kMostLateMs << " ms";
+        << ", each by up to " << allowance.mostLateMs << " ms";
     grid.fault = why.str();
   }
   return grid;

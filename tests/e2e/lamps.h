@@ -94,6 +94,21 @@ inline constexpr double kLagToXServerMs = 25;
 inline constexpr double kMostLateMs = 100;
 std::size_t LateTicksAllowed(std::size_t ticks);
 
+// How late after its place a tick may reach the screen: by `lagMs`, and a
+// few ticks (LateTicksAllowed) by up to `mostLateMs` more.
+struct Allowance {
+  double lagMs = kLagToXServerMs;
+  double mostLateMs = kMostLateMs;
+};
+
+// The allowance of a test: the usual one, or `emulated`, when one is given,
+// where the program runs emulated, as the 32-bit Wine harness says in the
+// environment (BEAT_WINE32_EMULATED=1). Each tick then costs the program
+// many times the processor time, and the system's own code that a tick may
+// have to wait for runs emulated too, so a busy machine holds ticks back
+// further on their way to the screen.
+Allowance TickAllowance(const std::optional<Allowance>& emulated);
+
 // The ticks of one or more watches, in order, with unwatched time between
 // them, laid on one grid of `periodMs`. The first tick of each later watch
 // counts at the grid place nearest its time.
@@ -107,19 +122,21 @@ struct Grid {
 };
 
 // Fits the grid: each tick reached the screen no earlier than its place and
-// no more than `lagMs` after it, but for the late ticks allowed above. The
+// no more than the allowance's lag after it, but for the late ticks it
+// allows. The
 // spans of the changes are the grain: a period off by less than they allow
 // passes (300 ms for 301 does, over a watch of a few seconds); the exact
 // period is the virtual-clock tests' to check. The ticks of each later
 // watch must light the lamps their places say: a tick that went missing
 // while no one watched leaves them one tick out of step.
-Grid FitGrid(const std::vector<Beat>& watches, double periodMs, double lagMs);
+Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance);
 inline std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,
-                                          double lagMs) {
-  return FitGrid(watches, periodMs, lagMs).fault;
+                                          const Allowance& allowance) {
+  return FitGrid(watches, periodMs, allowance).fault;
 }
-inline std::optional<std::string> OffGrid(const Beat& beat, double periodMs, double lagMs) {
-  return OffGrid(std::vector<Beat>{beat}, periodMs, lagMs);
+inline std::optional<std::string> OffGrid(const Beat& beat, double periodMs,
+                                          const Allowance& allowance) {
+  return OffGrid(std::vector<Beat>{beat}, periodMs, allowance);
 }
 
 // The first moment after `after` that lies halfway between two places of

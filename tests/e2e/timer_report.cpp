@@ -112,7 +112,8 @@ std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first) {
 }
 
 std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& grid,
-                                                 Clock::time_point armed, double lagMs) {
+                                                 Clock::time_point armed,
+                                                 const Allowance& allowance) {
   constexpr double kFirstPeriodMs = 1000;
   const auto ms = [](Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -126,7 +127,7 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
     faults.push_back(why.str());
   }
   const double first = ms(beat.ticks.front().earliest - armed);
-  if (first > kFirstPeriodMs + lagMs + kFirstTickLateMs) {
+  if (first > kFirstPeriodMs + allowance.lagMs + kFirstTickLateMs) {
     why.str("");
     why << "the first tick came late: it was not on the screen until " << first
         << " ms after the timer's start";
@@ -136,7 +137,8 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 }
 
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
-                           Clock::time_point shown, const TimerReport* report, double lagMs) {
+                           Clock::time_point shown, const TimerReport* report,
+                           const Allowance& allowance) {
   using namespace std::chrono_literals;
   const bool armedKnown = report && report->first;
   const Clock::time_point firstTickAtTheSoonest =
@@ -149,7 +151,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     watch.faults.push_back("no tick was seen");
     return watch;
   }
-  watch.grid = FitGrid({watch.beat}, 301, lagMs);
+  watch.grid = FitGrid({watch.beat}, 301, allowance);
   if (watch.grid.fault) watch.faults.push_back(*watch.grid.fault);
   const auto append = [&watch](const std::vector<std::string>& more) {
     watch.faults.insert(watch.faults.end(), more.begin(), more.end());
@@ -164,7 +166,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     }
     append(FirstPeriodFaults(*report->first));
     if (fromStart) {
-      append(FirstTickOnScreenFaults(watch.beat, watch.grid, report->first->armed, lagMs));
+      append(FirstTickOnScreenFaults(watch.beat, watch.grid, report->first->armed, allowance));
     }
   } else if (fromStart && watch.beat.ticks.front().latest - started < 1s) {
     watch.faults.push_back("the first period was shorter than 1000 ms after the program's start");

@@ -61,10 +61,11 @@ std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first);
 // first place is the first tick, where the timer was set anew, so the grid
 // can start no sooner than 1000 ms after the timer's start: no tick reaches
 // the screen before its place, however busy the machine. And the first
-// tick reaches the screen no later than `lagMs` and kFirstTickLateMs after
+// tick reaches the screen no later than the allowance's lag and kFirstTickLateMs after
 // its 1000 ms.
 std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& grid,
-                                                 Clock::time_point armed, double lagMs);
+                                                 Clock::time_point armed,
+                                                 const Allowance& allowance);
 
 // The first watch of a window, from when it was found (`shown`) for some
 // seconds, read as the beat: from the program's start where the watch
@@ -80,6 +81,7 @@ struct FirstWatch {
   std::vector<std::string> faults;  // in words, the beat's and the first period's
 };
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
-                           Clock::time_point shown, const TimerReport* report, double lagMs);
+                           Clock::time_point shown, const TimerReport* report,
+                           const Allowance& allowance);
 
 }  // namespace e2e

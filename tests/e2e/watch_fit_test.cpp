@@ -56,7 +56,7 @@ class GridFit : public ::testing::TestWithParam<FitCase> {};
 TEST_P(GridFit, HoldsTheBeatAndNothingElse) {
   const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(GetParam().ticks, GetParam().lags));
   ASSERT_TRUE(beat.faults.empty());
-  const e2e::Grid grid = e2e::FitGrid({beat}, 301, e2e::kLagToXServerMs);
+  const e2e::Grid grid = e2e::FitGrid({beat}, 301, e2e::Allowance{});
   EXPECT_EQ(!grid.fault, GetParam().holds) << grid.fault.value_or("holds");
 }
 
@@ -82,10 +82,10 @@ TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {
   // Five places later, on the grid, or a tick missing, or started anew.
   const auto after = [](double first) { return e2e::ReadBeat(Seen(Grid(first, 301, 6))); };
   const double next = 1000 + 12 * 301;  // an even place: the left lamp, as the first
-  EXPECT_FALSE(e2e::OffGrid({before, after(next)}, 301, e2e::kLagToXServerMs));
-  EXPECT_TRUE(e2e::OffGrid({before, after(next + 301)}, 301, e2e::kLagToXServerMs))
+  EXPECT_FALSE(e2e::OffGrid({before, after(next)}, 301, e2e::Allowance{}));
+  EXPECT_TRUE(e2e::OffGrid({before, after(next + 301)}, 301, e2e::Allowance{}))
       << "a tick went missing";
-  EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, e2e::kLagToXServerMs))
+  EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, e2e::Allowance{}))
       << "the timer was started anew";
 }
 
@@ -101,8 +101,8 @@ TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {
 TEST(FirstPeriod, OnTheScreenTheGridStartsNoSoonerThanASecondAfterTheStart) {
   const auto faults = [](double first) {
     const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(Grid(first, 301, 10)));
-    const e2e::Grid grid = e2e::FitGrid({beat}, 301, e2e::kLagToXServerMs);
-    return e2e::FirstTickOnScreenFaults(beat, grid, At(0), e2e::kLagToXServerMs).size();
+    const e2e::Grid grid = e2e::FitGrid({beat}, 301, e2e::Allowance{});
+    return e2e::FirstTickOnScreenFaults(beat, grid, At(0), e2e::Allowance{}).size();
   };
   EXPECT_EQ(faults(1000), 0U);
   EXPECT_EQ(faults(400), 1U) << "short";
@@ -113,12 +113,12 @@ TEST(FirstWatch, FoundLateItTakesTheStartFromTheProgramAlone) {
   const std::vector<e2e::Change> seen = Seen(Grid(1000, 301, 10));
   const std::vector<e2e::Change> late(seen.begin() + 4, seen.end());  // found after three ticks
   e2e::TimerReport report{e2e::FirstPeriod{At(0), At(1000)}, ""};
-  EXPECT_TRUE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, 25).faults.empty())
+  EXPECT_TRUE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty())
       << "a window found late failed a correct program";
   report.first->firstTick = At(400);
-  EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, 25).faults.empty());
+  EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty());
   report.first->armed = At(2000);
-  EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, 25).faults.empty())
+  EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty())
       << "armed after the window was shown";
 }
 

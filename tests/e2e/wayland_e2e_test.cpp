@@ -148,7 +148,7 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     // timer.
     const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
     const e2e::TimerReport report = e2e::ReadTimerReport(running.Output(), started, Clock::now());
-    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, kLagMs);
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, {kLagMs});
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }

@@ -49,6 +49,9 @@ int Scaled(int length) { return length * scale; }
 // The title of an error box the program shows by itself while it beats (a
 // probe built for that); empty when it shows none.
 std::string errorBoxTitle;
+// How late a tick may be where the program runs emulated, if another than
+// natively.
+std::optional<e2e::Allowance> emulated;
 // Whether the desktop's colours are changed under the running program, as a
 // KDE Plasma desktop changes them (needs a session bus of the test's own).
 bool kdeColours = false;
@@ -143,7 +146,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       report = e2e::ReadTimerReport(program.Output(), started, Clock::now());
     }
     const e2e::FirstWatch first = e2e::CheckFirstWatch(
-        changes, started, shown, report ? &*report : nullptr, e2e::kLagToXServerMs);
+        changes, started, shown, report ? &*report : nullptr, e2e::TickAllowance(emulated));
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
@@ -217,7 +220,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     EXPECT_GE(beat.ticks.size(), 5U);
-    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::kLagToXServerMs);
+    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::TickAllowance(emulated));
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 
@@ -376,6 +379,9 @@ int main(int argc, char** argv) {
       reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {
       errorBoxTitle = option.substr(option.find('=') + 1);
+    } else if (option.rfind("--emulated-allowance=", 0) == 0) {  // LAG_MS,MOST_LATE_MS
+      emulated = e2e::Allowance{static_cast<double>(value()),
+                                std::stod(option.substr(option.find(',') + 1))};
     } else {
       break;
     }

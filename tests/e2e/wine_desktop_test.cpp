@@ -6,7 +6,8 @@
 // key events; the screen is read from the X server, the window's place and
 // its accessible objects by a reader program on the same desktop.
 //
-//   wine_desktop_test WINE BEAT_EXE PROBE_EXE INSPECT_EXE
+//   wine_desktop_test [--emulated-allowance=LAG_MS,MOST_LATE_MS] WINE BEAT_EXE PROBE_EXE
+//                     INSPECT_EXE
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ using namespace std::chrono_literals;
 using e2e::Clock;
 
 std::string wine, beatExe, probeExe, inspectExe;
+// How late a tick may be where the program runs emulated, if another than
+// natively.
+std::optional<e2e::Allowance> emulated;
 
 constexpr int kPeriod = 301;  // ms, the slider's starting pace
 
@@ -110,9 +114,15 @@ class WineDesktop : public ::testing::Test {
     x_.KeepContents(window_);
     place_ = Where();
     ASSERT_GT(place_.client.width, 0) << "the reader did not find the window";
+    // Read where the left lamp is at either density the tests use: a window
+    // that starts slowly (emulated) may have moved to the denser screen
+    // before it is first read.
+    const auto painted = [this] {
+      return e2e::Classify(CaptureClient().At(64, 48)) != Lamp::Other;
+    };
     const auto end = Clock::now() + 10s;
-    while (Sample().left == Lamp::Other && Clock::now() < end) std::this_thread::sleep_for(20ms);
-    ASSERT_NE(Sample().left, Lamp::Other) << "the window did not paint its lamps";
+    while (!painted() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(painted()) << "the window did not paint its lamps";
   }
 
   std::string Inspect(const std::string& mode) {
@@ -270,7 +280,7 @@ class WineDesktop : public ::testing::Test {
     const e2e::Beat beat = Beat(Watch(duration));
     const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
     EXPECT_GE(beat.ticks.size(), expected - 1) << "the beat stopped while " << during;
-    const auto offGrid = e2e::OffGrid(beat, kPeriod, e2e::kLagToXServerMs);
+    const auto offGrid = e2e::OffGrid(beat, kPeriod, e2e::TickAllowance(emulated));
     EXPECT_FALSE(offGrid) << "while " << during << ": " << *offGrid;
   }
 
@@ -393,7 +403,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
   const e2e::Beat before = Beat(Watch(2500ms));
   ASSERT_GE(before.ticks.size(), 5U);
-  const e2e::Grid grid = e2e::FitGrid({before}, kPeriod, e2e::kLagToXServerMs);
+  const e2e::Grid grid = e2e::FitGrid({before}, kPeriod, e2e::TickAllowance(emulated));
   ASSERT_FALSE(grid.fault) << *grid.fault;
   // Minimised and restored each in the middle of a gap: a timer started
   // anew on restore would stand about half a period off the grid.
@@ -420,7 +430,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   std::this_thread::sleep_for(300ms);
   const e2e::Beat after = Beat(Watch(2500ms));
   ASSERT_GE(after.ticks.size(), 5U);
-  const auto offGrid = e2e::OffGrid({before, after}, kPeriod, e2e::kLagToXServerMs);
+  const auto offGrid = e2e::OffGrid({before, after}, kPeriod, e2e::TickAllowance(emulated));
   EXPECT_FALSE(offGrid) << "a tick after the restore is off the grid: " << *offGrid;
   CloseAndExpectExitZero();
 }
@@ -685,13 +695,21 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s WINE BEAT_EXE PROBE_EXE INSPECT_EXE\n", argv[0]);
+  int first = 1;
+  const std::string allowance = "--emulated-allowance=";
+  if (argc > 1 && std::string(argv[1]).rfind(allowance, 0) == 0) {
+    const std::string value = std::string(argv[1]).substr(allowance.size());
+    emulated = e2e::Allowance{std::stod(value), std::stod(value.substr(value.find(',') + 1))};
+    ++first;
+  }
+  if (argc - first != 4) {
+    std::fprintf(stderr, "usage: %s [%sLAG_MS,MOST_LATE_MS] WINE BEAT_EXE PROBE_EXE INSPECT_EXE\n",
+                 argv[0], allowance.c_str());
     return 2;
   }
-  wine = argv[1];
-  beatExe = argv[2];
-  probeExe = argv[3];
-  inspectExe = argv[4];
+  wine = argv[first];
+  beatExe = argv[first + 1];
+  probeExe = argv[first + 2];
+  inspectExe = argv[first + 3];
   return RUN_ALL_TESTS();
 }
