@@ -84,10 +84,10 @@ else
   wait "$pid"
 fi
 # Beside the one line: the toolkit's note on a session with no runtime
-# directory, and its X platform's traces of the same loss, as a paint that
-# was under way finds the server gone ("qt.qpa.xcb: xcb_shm_create_segment()
-# failed ..."), seen now and then on a busy machine.
-grep -v -E "^QStandardPaths: XDG_RUNTIME_DIR not set|^qt\.qpa\.xcb: |^$" "$work/output" >"$work/said"
+# directory, and its X platform's trace of the same loss where a paint was
+# under way when the server went (seen once in 40 runs on a busy machine).
+grep -v -E "^QStandardPaths: XDG_RUNTIME_DIR not set|^qt\.qpa\.xcb: xcb_shm_create_segment\(\) failed for size [0-9]+$|^$" \
+  "$work/output" >"$work/said"
 grep -q -E "$lost" "$work/said" || fail "no line says the $kind display was lost"
 [ "$(wc -l <"$work/said")" -eq 1 ] || fail "it said more than the one line"
 grep -q -E "Sanitizer|runtime error" "$work/said" && fail "the sanitizers reported"

@@ -70,8 +70,10 @@ run_bounded() {
 # Begins a harness run: a work folder ($workdir), a tag that everything
 # started from here carries ($tag, VAR=value with the name $1), and a
 # clean-up at exit that ends all of it. Should the harness be killed outright
-# (SIGKILL), its traps do not run: a watcher, untagged and holding none of its
-# output, then ends what it started once it is gone (within a second).
+# (SIGKILL), even with every process it started then (a test runner's end),
+# its traps do not run: a watcher, untagged, outside its process tree and
+# holding none of its output, then ends what it started once it is gone
+# (within a second).
 begin_harness() {
   workdir=$(mktemp -d)
   tag="$1=$$.$(date +%s%N)"
@@ -79,10 +81,15 @@ begin_harness() {
   trap 'end_tagged "$tag"; rm -rf "$workdir"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  env -u "$1" bash -c 'source "$1"; trap "" INT TERM HUP
+  # Out of the harness's process tree (a session of its own, its parent
+  # gone at once): a test runner that ends a test by killing it with all its
+  # descendants, as ctest does at a test's timeout, must not take the
+  # watcher with it, while what the harness started lives on, as a server
+  # that left the tree (Wine's) does.
+  (setsid env -u "$1" bash -c 'source "$1"; trap "" INT TERM HUP
     while kill -0 "$2" 2>/dev/null; do sleep 1; done
     end_tagged "$3"; rm -rf "$4"' watcher "${BASH_SOURCE[0]}" "$$" "$tag" "$workdir" \
-    </dev/null >/dev/null 2>&1 &
+    </dev/null >/dev/null 2>&1 &)
 }
 
 # Starts what a harness needs with `$1 FOLDER`, which keeps its logs in the

@@ -52,7 +52,17 @@ fi
 
 export BEAT_WINE32_EMULATE=1
 case $case in
-  own) unset BEAT_WINE32_BINFMT ;;
+  own)
+    unset BEAT_WINE32_BINFMT
+    # Only where the kernel gives a user namespace a binfmt_misc of its own
+    # (Linux 6.7 and later); elsewhere the run uses the machine's, which the
+    # other two cases test.
+    if ! unshare --user --map-root-user --mount \
+      mount -t binfmt_misc binfmt_misc "$work" 2>/dev/null; then
+      echo "skipped: this kernel ($(uname -r)) gives a user namespace no binfmt_misc of its own"
+      exit 77
+    fi
+    ;;
   machine | machine-shared) export BEAT_WINE32_BINFMT=machine ;;
   *)
     echo "usage: $0 own|machine|machine-shared WITH_DESKTOP WITH_WINE32" >&2

@@ -86,7 +86,9 @@ outside() {
 # The enabled handler of the binfmt_misc in $1 that takes i386 ELF, as
 # "NAME (interpreter PATH)"; fails when there is none.
 i386_handler() {
-  local file magic=${i386_magic//\\x/}
+  # The kernel shows the magic as hex digits, two a byte.
+  local file magic
+  magic=$(printf '%b' "$i386_magic" | od -An -tx1 -v | tr -d ' \n')
   for file in "$1"/*; do
     case ${file##*/} in register | status) continue ;; esac
     grep -qx enabled "$file" 2>/dev/null || continue
