@@ -93,4 +93,59 @@ TEST(MessageLoop, HandlesAlwaysDueAreServedInTurnAndLeaveTheQueueItsTurn) {
       << "one handle waited behind the other: " << firstAtMessage << " and " << secondAtMessage;
 }
 
+// While handles keep winning the wait, the loop looks at its queue about
+// once a display frame, not after every handle: under Wine each look is a
+// call to the server, and a beat faster than the screen would pay one a
+// tick. Each serve posts a message unless one is waiting, so a loop that
+// looks after every handle delivers about one per serve.
+long deliveries = 0;
+bool waiting = false;
+
+LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+  ++deliveries;
+  waiting = false;
+  return 0;
+}
+
+void PostUnlessWaitingThenStopInTime() {
+  if (!waiting) waiting = PostMessageW(receiver, WM_APP, 0, 0);
+  if (GetTickCount64() < giveUpAt) return;
+  first.onServed = second.onServed = nullptr;
+  win32_tests::Desktop().Unwatch(first);
+  win32_tests::Desktop().Unwatch(second);
+  win32_tests::Desktop().QuitLoop();
+}
+
+TEST(MessageLoop, WhileHandlesKeepWinningItLooksAtItsQueueAboutOnceAFrame) {
+  WNDCLASSEXW counterClass{};
+  counterClass.cbSize = sizeof counterClass;
+  counterClass.lpfnWndProc = Count;
+  counterClass.hInstance = GetModuleHandleW(nullptr);
+  counterClass.lpszClassName = L"MessageLoopTestCounter";
+  RegisterClassExW(&counterClass);
+  receiver = CreateWindowExW(0, counterClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                             nullptr, counterClass.hInstance, nullptr);
+  ASSERT_NE(receiver, nullptr);
+
+  Win32Desktop& desktop = win32_tests::Desktop();
+  first.served = second.served = 0;
+  ASSERT_TRUE(desktop.Watch(first));
+  ASSERT_TRUE(desktop.Watch(second));
+  giveUpAt = GetTickCount64() + 500;
+  first.onServed = second.onServed = PostUnlessWaitingThenStopInTime;
+  desktop.RunLoop();
+  desktop.Unwatch(first);
+  desktop.Unwatch(second);
+  DestroyWindow(receiver);
+
+  const long served = first.served + second.served;
+  // 500 ms is about 30 frames; a few times that leaves room for a slow
+  // machine and stays far below one look per serve.
+  EXPECT_GE(deliveries, 1) << "the queue had no turn while the handles were due";
+  EXPECT_LE(deliveries, 120) << "it looked at its queue " << deliveries << " times in 500 ms, "
+                             << "while it served " << served << " handles";
+  EXPECT_GT(served, 4 * deliveries) << "it looked at its queue about once a handle";
+}
+
 }  // namespace
