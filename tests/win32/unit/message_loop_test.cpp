@@ -66,26 +66,37 @@ void PostThenGiveUpInTime() {
   win32_tests::Desktop().QuitLoop();
 }
 
-TEST(MessageLoop, HandlesAlwaysDueAreServedInTurnAndLeaveTheQueueItsTurn) {
+// Runs the desktop's loop with both handles always due, each serve calling
+// `onServed`, messages going to a window whose procedure is `receive`,
+// until `onServed` quits it; `forMs` is when it should.
+void RunWithHandlesAlwaysDue(WNDPROC receive, const wchar_t* className, ULONGLONG forMs,
+                             void (*onServed)()) {
   WNDCLASSEXW receiverClass{};
   receiverClass.cbSize = sizeof receiverClass;
-  receiverClass.lpfnWndProc = Receive;
+  receiverClass.lpfnWndProc = receive;
   receiverClass.hInstance = GetModuleHandleW(nullptr);
-  receiverClass.lpszClassName = L"MessageLoopTestReceiver";
+  receiverClass.lpszClassName = className;
   RegisterClassExW(&receiverClass);
-  receiver = CreateWindowExW(0, receiverClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                             nullptr, receiverClass.hInstance, nullptr);
+  receiver = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             receiverClass.hInstance, nullptr);
   ASSERT_NE(receiver, nullptr);
 
   Win32Desktop& desktop = win32_tests::Desktop();
+  first.served = second.served = 0;
   ASSERT_TRUE(desktop.Watch(first));
   ASSERT_TRUE(desktop.Watch(second));
-  giveUpAt = GetTickCount64() + 10'000;
-  first.onServed = second.onServed = PostThenGiveUpInTime;
+  giveUpAt = GetTickCount64() + forMs;
+  first.onServed = second.onServed = onServed;
   desktop.RunLoop();
+  first.onServed = second.onServed = nullptr;
   desktop.Unwatch(first);
   desktop.Unwatch(second);
   DestroyWindow(receiver);
+}
+
+TEST(MessageLoop, HandlesAlwaysDueAreServedInTurnAndLeaveTheQueueItsTurn) {
+  ASSERT_NO_FATAL_FAILURE(
+      RunWithHandlesAlwaysDue(Receive, L"MessageLoopTestReceiver", 10'000, PostThenGiveUpInTime));
 
   EXPECT_TRUE(servedWhileDue) << "the queue had no turn while the handles were due ("
                               << first.served << " and " << second.served << " served)";
@@ -111,33 +122,14 @@ LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 void PostUnlessWaitingThenStopInTime() {
   if (!waiting) waiting = PostMessageW(receiver, WM_APP, 0, 0);
   if (GetTickCount64() < giveUpAt) return;
-  first.onServed = second.onServed = nullptr;
   win32_tests::Desktop().Unwatch(first);
   win32_tests::Desktop().Unwatch(second);
   win32_tests::Desktop().QuitLoop();
 }
 
 TEST(MessageLoop, WhileHandlesKeepWinningItLooksAtItsQueueAboutOnceAFrame) {
-  WNDCLASSEXW counterClass{};
-  counterClass.cbSize = sizeof counterClass;
-  counterClass.lpfnWndProc = Count;
-  counterClass.hInstance = GetModuleHandleW(nullptr);
-  counterClass.lpszClassName = L"MessageLoopTestCounter";
-  RegisterClassExW(&counterClass);
-  receiver = CreateWindowExW(0, counterClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                             nullptr, counterClass.hInstance, nullptr);
-  ASSERT_NE(receiver, nullptr);
-
-  Win32Desktop& desktop = win32_tests::Desktop();
-  first.served = second.served = 0;
-  ASSERT_TRUE(desktop.Watch(first));
-  ASSERT_TRUE(desktop.Watch(second));
-  giveUpAt = GetTickCount64() + 500;
-  first.onServed = second.onServed = PostUnlessWaitingThenStopInTime;
-  desktop.RunLoop();
-  desktop.Unwatch(first);
-  desktop.Unwatch(second);
-  DestroyWindow(receiver);
+  ASSERT_NO_FATAL_FAILURE(RunWithHandlesAlwaysDue(Count, L"MessageLoopTestCounter", 500,
+                                                  PostUnlessWaitingThenStopInTime));
 
   const long served = first.served + second.served;
   // 500 ms is about 30 frames; a few times that leaves room for a slow
