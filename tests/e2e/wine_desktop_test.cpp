@@ -230,8 +230,13 @@ class WineDesktop : public ::testing::Test {
       }
     }
     if (wrong > 0) {
-      faults.push_back(std::to_string(wrong) + " pixels off the face colour, the first at " +
-                       std::to_string(first.x) + ", " + std::to_string(first.y));
+      std::ostringstream why;
+      why << wrong << " pixels off the face colour " << face << ", the first at " << first.x << ", "
+          << first.y << ": " << capture.At(first.x, first.y) << "; the client "
+          << place_.client.width << " x " << place_.client.height << " at " << place_.client.x
+          << ", " << place_.client.y << ", the window " << place_.window.width << " x "
+          << place_.window.height << " at " << place_.window.x << ", " << place_.window.y;
+      faults.push_back(why.str());
     }
     return faults;
   }

@@ -195,17 +195,13 @@ void Win32WindowPeer::Rescale(int dpi, const RECT* suggested) {
   HFONT old = font_;
   font_ = CreateFontFor(spec_.font, scale_);
   const SIZE client = ClientSize();
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof(placement);
-  if ((IsZoomed(window_) || IsIconic(window_)) && GetWindowPlacement(window_, &placement)) {
-    // Maximised or minimised, the window keeps that state and the size the
-    // system gives it; what changes is the size it is restored to: the
-    // layout's at the new density, at its place.
-    const SIZE frame = FrameSize(client, style_, dpi);
-    RECT& normal = placement.rcNormalPosition;
-    normal.right = normal.left + frame.cx;
-    normal.bottom = normal.top + frame.cy;
-    SetWindowPlacement(window_, &placement);
+  if (IsZoomed(window_) || IsIconic(window_)) {
+    // Maximised or minimised, the window keeps that state, and the place and
+    // size the system gives it, untouched: setting its placement anew places
+    // it again, and under Wine a maximised window so placed was now and then
+    // left at its frame's corner, its borders on the screen and its client
+    // past the screen's edge. It is fitted to the layout at the new density
+    // once restored, at the place it is restored to.
     fitOnRestore_ = true;
   } else if (suggested) {
     SetWindowPos(window_, nullptr, suggested->left, suggested->top,
