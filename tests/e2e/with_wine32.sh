@@ -154,7 +154,11 @@ inside() {
     echo "32-bit code: emulated, as BEAT_WINE32_EMULATE=1 asks: $("$root/usr/bin/qemu-i386-static" \
       --version | head -n1), registered $where" >&2
   else
-    if output=$(run_bounded 30 chroot "$merged" /usr/lib/wine/wine --version 2>&1); then
+    # Through the root's bash: a refused program is then reported as such
+    # ("cannot execute binary file: Exec format error"); chroot and timeout
+    # would hand it to /bin/sh as a script, which says only "Syntax error".
+    if output=$(run_bounded 30 chroot "$merged" /bin/bash -c \
+      'exec /usr/lib/wine/wine --version' 2>&1); then
       emulated=0
       echo "32-bit code: run directly: the kernel runs i386 programs (the root's" \
         "i386 Wine loader said $output)" >&2
