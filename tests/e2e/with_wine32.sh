@@ -39,6 +39,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/processes.sh"
+source "$here/i386_probe.sh"
 self=$here/${0##*/}
 source_tree=$(cd "$here/../.." && pwd)
 
@@ -138,7 +139,7 @@ inside() {
   binfmt=$outer/binfmt
   mount -t binfmt_misc binfmt_misc "$binfmt" ||
     fail "binfmt_misc could not be mounted"
-  local where handler output emulated=1
+  local where handler emulated=1
   if [ "$scope" = own ]; then
     where="in this run's own binfmt_misc (its user namespace's), which goes with it"
   else
@@ -154,21 +155,20 @@ inside() {
     echo "32-bit code: emulated, as BEAT_WINE32_EMULATE=1 asks: $("$root/usr/bin/qemu-i386-static" \
       --version | head -n1), registered $where" >&2
   else
-    # Through the root's bash: a refused program is then reported as such
-    # ("cannot execute binary file: Exec format error"); chroot and timeout
-    # would hand it to /bin/sh as a script, which says only "Syntax error".
-    if output=$(run_bounded 30 chroot "$merged" /bin/bash -c \
-      'exec /usr/lib/wine/wine --version' 2>&1); then
-      emulated=0
-      echo "32-bit code: run directly: the kernel runs i386 programs (the root's" \
-        "i386 Wine loader said $output)" >&2
-    elif [[ $output == *"Exec format error"* ]]; then
-      register_i386 "$binfmt"
-      echo "32-bit code: emulated, as the kernel refuses i386 programs (Exec format" \
-        "error): $("$root/usr/bin/qemu-i386-static" --version | head -n1), registered $where" >&2
-    else
-      fail "the root's i386 Wine loader did not run: $output"
-    fi
+    probe_program "$merged" /usr/lib/wine/wine
+    case $? in
+      0)
+        emulated=0
+        echo "32-bit code: run directly: the kernel runs i386 programs (the root's" \
+          "i386 Wine loader said $probe_output)" >&2
+        ;;
+      1)
+        register_i386 "$binfmt"
+        echo "32-bit code: emulated, as the kernel refuses i386 programs (Exec format" \
+          "error): $("$root/usr/bin/qemu-i386-static" --version | head -n1), registered $where" >&2
+        ;;
+      *) fail "the root's i386 Wine loader did not run: $probe_output" ;;
+    esac
   fi
 
   # The tests allow emulated ticks more time on their way to the screen.
