@@ -68,9 +68,18 @@ class RealWindow : public ::testing::Test {
   // Every change of the lamps seen in `duration`, the state at the start
   // first. Every reading counts: one tick's two changes must reach the screen
   // together, so no reading may catch one lamp changed and not the other.
-  std::vector<e2e::Change> Watch(std::chrono::milliseconds duration) {
-    return e2e::Watch([this] { return Read(); }, duration, 2ms);
+  std::vector<e2e::Change> Watch(std::chrono::milliseconds duration,
+                                 std::size_t enough = SIZE_MAX) {
+    return e2e::Watch([this] { return Read(); }, duration, 2ms, enough);
   }
+
+  // The beat while a modal loop of the system's runs: the first state and
+  // five ticks, for up to 5 s. Opening the loop can hold up the ticks on a
+  // busy or emulated machine (emulated and loaded, only three gaps were seen
+  // in 2 s once), so the watch waits for the ticks rather than counting
+  // them in a fixed time; a loop that starves the timer shows none, and the
+  // median gap still tells the pace.
+  std::vector<double> BeatsDuringALoop() { return Beats(Watch(5000ms, 6)); }
 
   // Checks that the lamps alternate left red, right green, one lit at a time,
   // and returns the gaps between the ticks seen, in milliseconds.
@@ -254,7 +263,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     SCOPED_TRACE("the error box is open");
     const Window box = x.WaitForWindow(errorBoxTitle, 10s);
     ASSERT_NE(box, 0U) << "no error box titled " << errorBoxTitle;
-    const std::vector<double> gaps = Beats(Watch(2000ms));
+    const std::vector<double> gaps = BeatsDuringALoop();
     EXPECT_GE(gaps.size(), 4U);
     EXPECT_NEAR(Median(gaps), 301, 80);
     x.Activate(box);
@@ -273,7 +282,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     const auto end = Clock::now() + 3s;
     while (x.ShownPopups() == popups && Clock::now() < end) std::this_thread::sleep_for(20ms);
     ASSERT_GT(x.ShownPopups(), popups) << "the system menu did not open";
-    const std::vector<double> gaps = Beats(Watch(2000ms));
+    const std::vector<double> gaps = BeatsDuringALoop();
     EXPECT_GE(gaps.size(), 4U);
     EXPECT_NEAR(Median(gaps), 301, 80);
     EXPECT_GT(x.ShownPopups(), popups) << "the menu closed while the lamps were watched";

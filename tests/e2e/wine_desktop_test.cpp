@@ -560,7 +560,20 @@ TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
     return setter.WaitForExit(30s) == 0;
   };
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "set-face"}));
-  const e2e::Rgb face = place_.face;
+  // The probe says the colour it replaced: on a slow machine its change can
+  // come before the test first reads the window.
+  const std::string said = "beat-test: face set from ";
+  const auto saidBy = Clock::now() + 10s;
+  while (program_->Output().find(said) == std::string::npos && Clock::now() < saidBy) {
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::string output = program_->Output();
+  const std::size_t at = output.find(said);
+  ASSERT_NE(at, std::string::npos) << "the probe did not change the colour: " << output;
+  const std::string hex = output.substr(at + said.size(), 6);
+  ASSERT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << output;
+  const auto channel = [&hex](int i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
+  const e2e::Rgb face{channel(0), channel(1), channel(2)};
   ASSERT_FALSE(face == changed);
   const struct Restore {
     std::function<bool(e2e::Rgb)> set;
@@ -569,13 +582,6 @@ TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
       if (!set(face)) ADD_FAILURE() << "the face colour was not put back";
     }
   } restore{setFace, face};
-  const auto said = Clock::now() + 10s;
-  while (program_->Output().find("beat-test: face set") == std::string::npos &&
-         Clock::now() < said) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_NE(program_->Output().find("beat-test: face set"), std::string::npos)
-      << "the probe did not change the colour: " << program_->Output();
 
   const auto end = Clock::now() + 2s;
   while (!(CaptureClient().At(3, 3) == changed) && Clock::now() < end) {

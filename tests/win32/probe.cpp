@@ -18,7 +18,8 @@
 //   probe.exe set-face     once the first tick has lit a lamp, sets the
 //                          system's face colour to 200, 0, 200, as a theme
 //                          or contrast setting does, and says so on
-//                          standard output (from its own process: under
+//                          standard output with the colour it replaced
+//                          (from its own process: under
 //                          Wine a process keeps the system colours it read
 //                          first, whoever changes them later); and says when
 //                          the track bar is told of the change, which only
@@ -149,9 +150,13 @@ void CALLBACK SetFaceAfterFirstTick(HWND /*window*/, UINT /*message*/, UINT_PTR 
   HWND trackBar = form ? FindWindowExW(form, nullptr, TRACKBAR_CLASSW, nullptr) : nullptr;
   if (trackBar) SetWindowSubclass(trackBar, TellsOfColourChanges, 1, 0);
   const int element = COLOR_BTNFACE;
+  // The colour it replaces, said by the process that replaces it: the test
+  // cannot read it off the screen without racing this change.
+  const COLORREF old = GetSysColor(element);
   const COLORREF face = RGB(200, 0, 200);
   if (SetSysColors(1, &element, &face)) {
-    std::printf("beat-test: face set\n");
+    std::printf("beat-test: face set from %02x%02x%02x\n", GetRValue(old), GetGValue(old),
+                GetBValue(old));
     std::fflush(stdout);
   }
 }
