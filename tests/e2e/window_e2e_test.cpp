@@ -237,13 +237,17 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     SCOPED_TRACE("Home on the slider slows the beat to about one a second");
     x.Activate(window);
     x.PressKey("Home");
-    const std::vector<e2e::Change> changes = Watch(4500ms);
-    const std::vector<double> gaps = Beats(changes);
-    ASSERT_GE(gaps.size(), 3U) << e2e::Report(changes, e2e::ReadBeat(changes), started);
-    // The running gap and the next one may still be short; the rest are not.
-    const auto slow = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 800; });
-    EXPECT_GE(slow, static_cast<long>(gaps.size()) - 2);
-    EXPECT_NEAR(gaps.back(), 1000, 200);
+    const std::vector<e2e::Change> changes = Watch(5500ms);
+    const e2e::Beat beat = e2e::ReadBeat(changes);
+    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
+    ASSERT_GE(beat.ticks.size(), 4U) << e2e::Report(changes, beat, started);
+    // The first tick seen may still be one of the fast beat's; from the next
+    // on they stand on a grid of 1000 ms, with the allowance a busy machine
+    // gets (a gap between two ticks would fail for one late tick).
+    e2e::Beat slow = beat;
+    slow.ticks.erase(slow.ticks.begin());
+    const auto offGrid = e2e::OffGrid(slow, 1000, e2e::TickAllowance(emulated));
+    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }
 
   {
