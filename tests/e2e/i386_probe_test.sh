@@ -21,19 +21,24 @@ refused=$1/machine0.elf
 printf '\x7fELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\0\0' >"$refused"
 chmod 755 "$refused"
 
+# A root with nothing in it: the probe must look inside the root it is given.
+empty=$1/empty-root
+mkdir -p "$empty"
+
 failures=0
-while read -r program expected; do
-  probe_program / "$program"
+while read -r root program expected; do
+  probe_program "$root" "$program"
   status=$?
   if [ "$status" -ne "$expected" ]; then
-    echo "FAIL: $program: the probe returned $status, expected $expected; it said: $probe_output"
+    echo "FAIL: $program in $root: the probe returned $status, expected $expected; it said: $probe_output"
     failures=$((failures + 1))
   fi
 done <<TABLE
-$refused 1
-/bin/true 0
-/bin/false 2
+/ $refused 1
+/ /bin/true 0
+/ /bin/false 2
+$empty /bin/true 2
 TABLE
-rm -f "$refused"
-[ "$failures" -eq 0 ] && echo "the probe told all three apart"
+rm -rf "$refused" "$empty"
+[ "$failures" -eq 0 ] && echo "the probe told all four apart"
 [ "$failures" -eq 0 ]

@@ -78,8 +78,13 @@ class RealWindow : public ::testing::Test {
   // busy or emulated machine (emulated and loaded, only three gaps were seen
   // in 2 s once), so the watch waits for the ticks rather than counting
   // them in a fixed time; a loop that starves the timer shows none, and the
-  // median gap still tells the pace.
-  std::vector<double> BeatsDuringALoop() { return Beats(Watch(5000ms, 6)); }
+  // median gap still tells the pace. No gap may be longer than a held-back
+  // tick makes it (about 700 ms emulated): the beat does not stall.
+  std::vector<double> BeatsDuringALoop() {
+    const std::vector<double> gaps = Beats(Watch(5000ms, 6));
+    for (const double gap : gaps) EXPECT_LT(gap, 1000) << "the beat stalled";
+    return gaps;
+  }
 
   // Checks that the lamps alternate left red, right green, one lit at a time,
   // and returns the gaps between the ticks seen, in milliseconds.
@@ -240,12 +245,16 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const std::vector<e2e::Change> changes = Watch(5500ms);
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    ASSERT_GE(beat.ticks.size(), 4U) << e2e::Report(changes, beat, started);
-    // The first tick seen may still be one of the fast beat's; from the next
-    // on they stand on a grid of 1000 ms, with the allowance a busy machine
-    // gets (a gap between two ticks would fail for one late tick).
+    // The new pace starts at a tick, so the first ticks seen may be the fast
+    // beat's (more than one if the key came late): left out are those a
+    // short gap follows, not the one the first long gap starts from. The
+    // rest stand on a grid of 1000 ms, with the allowance a busy machine gets
+    // (a gap between two ticks would fail for one late tick).
     e2e::Beat slow = beat;
-    slow.ticks.erase(slow.ticks.begin());
+    while (slow.ticks.size() > 1 && e2e::Gaps(slow).front() < 650) {
+      slow.ticks.erase(slow.ticks.begin());
+    }
+    ASSERT_GE(slow.ticks.size(), 3U) << e2e::Report(changes, beat, started);
     const auto offGrid = e2e::OffGrid(slow, 1000, e2e::TickAllowance(emulated));
     EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
   }

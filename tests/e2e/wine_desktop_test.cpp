@@ -560,28 +560,37 @@ TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
     return setter.WaitForExit(30s) == 0;
   };
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "set-face"}));
+  // Put back whatever happens below: the other tests share the desktop.
+  struct Restore {
+    std::function<bool(e2e::Rgb)> set;
+    e2e::Rgb face;
+    ~Restore() {
+      if (!set(face)) ADD_FAILURE() << "the face colour was not put back";
+    }
+  } restore{setFace, place_.face};
   // The probe says the colour it replaced: on a slow machine its change can
   // come before the test first reads the window.
   const std::string said = "beat-test: face set from ";
+  const auto line = [&] {
+    const std::string output = program_->Output();
+    const std::size_t at = output.find(said);
+    std::size_t end = at == std::string::npos ? at : output.find('\n', at);
+    if (end == std::string::npos) return std::string();
+    if (output[end - 1] == '\r') --end;  // written in text mode
+    return output.substr(at + said.size(), end - at - said.size());
+  };
   const auto saidBy = Clock::now() + 10s;
-  while (program_->Output().find(said) == std::string::npos && Clock::now() < saidBy) {
-    std::this_thread::sleep_for(20ms);
-  }
-  const std::string output = program_->Output();
-  const std::size_t at = output.find(said);
-  ASSERT_NE(at, std::string::npos) << "the probe did not change the colour: " << output;
-  const std::string hex = output.substr(at + said.size(), 6);
-  ASSERT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << output;
+  while (line().empty() && Clock::now() < saidBy) std::this_thread::sleep_for(20ms);
+  const std::string hex = line();
+  ASSERT_EQ(hex.size(), 6U) << "the probe did not say the colour it replaced: "
+                            << program_->Output();
+  ASSERT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << hex;
   const auto channel = [&hex](int i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
   const e2e::Rgb face{channel(0), channel(1), channel(2)};
   ASSERT_FALSE(face == changed);
-  const struct Restore {
-    std::function<bool(e2e::Rgb)> set;
-    e2e::Rgb face;
-    ~Restore() {  // the other tests share the desktop
-      if (!set(face)) ADD_FAILURE() << "the face colour was not put back";
-    }
-  } restore{setFace, face};
+  restore.face = face;
+  EXPECT_TRUE(place_.face == face || place_.face == changed)
+      << "the window first showed " << place_.face << ", the probe replaced " << face;
 
   const auto end = Clock::now() + 2s;
   while (!(CaptureClient().At(3, 3) == changed) && Clock::now() < end) {
