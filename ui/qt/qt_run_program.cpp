@@ -8,6 +8,7 @@
 #include "ui/platform.h"
 #include "ui/qt/qt_desktop.h"
 #include "ui/qt/qt_startup.h"
+#include "ui/qt/qt_wayland_loss.h"
 #include "ui/qt/qt_x11_loss.h"
 
 namespace ui {
@@ -47,7 +48,9 @@ int RunProgram(int argc, char** argv, const std::string& applicationId,
   qInstallMessageHandler(HoldStartupMessages);
   QApplication application(argc, argv);
   qInstallMessageHandler(nullptr);
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) qt::EndInOneLineWhenTheXServerGoes();
+  const QString platformName = QGuiApplication::platformName();
+  if (platformName == QLatin1String("xcb")) qt::EndInOneLineWhenTheXServerGoes();
+  if (platformName.startsWith(QLatin1String("wayland"))) qt::SayOnceThatTheWaylandConnectionBroke();
   for (const qt::StartupNote& note : startupNotes) std::fprintf(stderr, "%s\n", note.line.c_str());
 
   qt::QtDesktop desktop(application);
