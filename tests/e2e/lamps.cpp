@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace e2e {
 
@@ -101,28 +102,94 @@ std::size_t LateTicksAllowed(std::size_t ticks) { return std::max<std::size_t>(1
 
 Allowance TickAllowance(const std::optional<Allowance>& emulated) {
   const char* said = std::getenv("BEAT_WINE32_EMULATED");
-  return emulated && said && std::string(said) == "1" ? *emulated : Allowance{};
+  Allowance allowance = emulated && said && std::string(said) == "1" ? *emulated : Allowance{};
+  allowance.holdUps = MachineStalls().Stalls();
+  return allowance;
 }
+
+namespace {
+
+// The machine's hold-ups, in the order they began.
+class HoldUps {
+ public:
+  HoldUps(std::vector<Stall> stalls, double lagMs)
+      : lag_(ToDuration(lagMs)), stalls_(std::move(stalls)) {
+    std::sort(stalls_.begin(), stalls_.end(),
+              [](const Stall& a, const Stall& b) { return a.from < b.from; });
+  }
+
+  // When the machine was running again after `due`: a hold-up that began
+  // before the tick was on the screen (by `due` and the lag) and ended after
+  // `due` puts it off to its end; one may follow another.
+  Clock::time_point ResumedAfter(Clock::time_point due) const {
+    Clock::time_point resumed = due;
+    for (const Stall& stall : stalls_) {
+      if (stall.from > resumed + lag_) break;
+      resumed = std::max(resumed, stall.to);
+    }
+    return resumed;
+  }
+
+  std::string Summary() const {
+    double longest = 0;
+    for (const Stall& stall : stalls_) longest = std::max(longest, Ms(stall.to - stall.from));
+    std::ostringstream text;
+    text << "the machine held the tests' threads back " << stalls_.size() << " times, at most "
+         << longest << " ms";
+    return text.str();
+  }
+
+  static Clock::duration ToDuration(double ms) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(ms));
+  }
+
+ private:
+  Clock::duration lag_;
+  std::vector<Stall> stalls_;
+};
+
+}  // namespace
 
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance) {
   const double lagMs = allowance.lagMs;
+  const HoldUps holdUps(allowance.holdUps, lagMs);
+  const Clock::duration period = HoldUps::ToDuration(periodMs);
   // Each tick's place on the grid: the next place after the tick before it
   // in the same watch; the one nearest its time for the first of a watch
-  // after unwatched time.
+  // after unwatched time. The timer makes one tick of every deadline that
+  // passed while the program was held back, so where the machine was held
+  // from one place to past the next, and the tick came after that next, it
+  // stands there, and the lamps are a tick behind from then on.
   struct Placed {
     const Change* tick;
     long long place;
+    long long merged;  // places before it that brought no tick of their own
   };
   std::vector<Placed> ticks;
   for (const Beat& watch : watches) {
+    long long watchFirstPlace = 0;
     for (std::size_t i = 0; i < watch.ticks.size(); ++i) {
+      const Change& tick = watch.ticks[i];
       long long place = 0;
+      long long merged = ticks.empty() ? 0 : ticks.back().merged;
       if (i > 0) {
+        // The places' times as the watch's first tick gives them: no earlier
+        // than they were, so a merge is taken only where it surely was.
+        const auto due = [&](long long at) {
+          return watch.ticks.front().latest + (at - watchFirstPlace) * period;
+        };
         place = ticks.back().place + 1;
+        while (tick.earliest >= due(place + 1) &&
+               holdUps.ResumedAfter(due(place)) >= due(place + 1)) {
+          ++place;
+          ++merged;
+        }
       } else if (!ticks.empty()) {
-        place = std::llround(Ms(watch.ticks[i].earliest - ticks.front().tick->earliest) / periodMs);
+        place = std::llround(Ms(tick.earliest - ticks.front().tick->earliest) / periodMs);
       }
-      ticks.push_back({&watch.ticks[i], place});
+      if (i == 0) watchFirstPlace = place;
+      ticks.push_back({&tick, place, merged});
     }
   }
   Grid grid;
@@ -134,7 +201,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   // Every other place lights the same lamp: a tick that lit the other one
   // means ticks went missing while no one watched.
   for (const Placed& placed : ticks) {
-    const bool same = (placed.place - ticks.front().place) % 2 == 0;
+    const bool same = (placed.place - placed.merged - ticks.front().place) % 2 == 0;
     if ((placed.tick->lamps == ticks.front().tick->lamps) != same) {
       std::ostringstream why;
       why << "the tick at grid place " << placed.place << " lit " << Describe(placed.tick->lamps)
@@ -157,16 +224,16 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   for (const Placed& placed : ticks) {
     origin = std::min(origin, Ms(placed.tick->latest - reference) - shift(placed));
   }
-  grid.origin = reference + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double, std::milli>(origin));
+  grid.origin = reference + HoldUps::ToDuration(origin);
 
-  // How much later than its place and the lag each tick was seen at the
-  // soonest it can have come.
+  // How much later than its place, the machine's hold-ups and the lag each
+  // tick was seen at the soonest it can have come.
   std::ostringstream late;
   std::size_t lateCount = 0;
   double latest = 0;
   for (std::size_t i = 0; i < ticks.size(); ++i) {
-    const double by = Ms(ticks[i].tick->earliest - reference) - shift(ticks[i]) - origin - lagMs;
+    const Clock::time_point due = grid.origin + HoldUps::ToDuration(shift(ticks[i]));
+    const double by = Ms(ticks[i].tick->earliest - holdUps.ResumedAfter(due)) - lagMs;
     if (by <= 0) continue;
     late << (lateCount++ ? ", " : "") << "tick " << i << " by " << by << " ms";
     latest = std::max(latest, by);
@@ -175,9 +242,10 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   if (lateCount > allowed || latest > allowance.mostLateMs) {
     std::ostringstream why;
     why << "no grid of " << periodMs << " ms holds the ticks: " << lateCount << " of "
-        << ticks.size() << " reached the screen later than their places and a lag of " << lagMs
-        << " ms allow (" << late.str() << "); a busy machine may hold back " << allowed
-        << ", each by up to " << allowance.mostLateMs << " ms";
+        << ticks.size() << " reached the screen later than their places, the machine's hold-ups "
+        << "and a lag of " << lagMs << " ms allow (" << late.str()
+        << "); a busy machine may hold back " << allowed << " more, each by up to "
+        << allowance.mostLateMs << " ms; " << holdUps.Summary();
     grid.fault = why.str();
   }
   return grid;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/stall_meter.h"
 #include "tests/e2e/x_display.h"
 
 namespace e2e {
@@ -81,9 +82,12 @@ inline constexpr double kLagToXServerMs = 25;
 // A machine busy with other work can hold a tick back on its way to the
 // screen: the program, its display server or the test that reads the screen
 // may wait for a core. Such a tick comes late once, and the next is on time
-// again, as the timer keeps its grid. So a few ticks may be seen later than
-// the lag allows: at most one in five of the ticks checked, and one in any
-// case, each by no more than kMostLateMs beyond the lag. A wrong period is
+// again, as the timer keeps its grid. Hold-ups of the whole machine, or of
+// a processor, the meter beside the test sees (StallMeter), and a tick is
+// judged from the end of those after its place. For what it cannot see (one
+// thread waiting for a core while its threads ran) a few ticks may be seen
+// later than the lag allows: at most one in five of the ticks checked, and
+// one in any case, each by no more than kMostLateMs beyond the lag. A wrong period is
 // not one late tick but a drift that grows with every tick (9 ms a tick for
 // 310 ms against 301), so it makes more of them late, and a timer started
 // anew stands off the grid with every tick after it.
@@ -99,9 +103,15 @@ std::size_t LateTicksAllowed(std::size_t ticks);
 struct Allowance {
   double lagMs = kLagToXServerMs;
   double mostLateMs = kMostLateMs;
+  // The machine's hold-ups in this run so far, when measured: a tick is not
+  // late by the time the machine held everything back after its place, and
+  // where it was held from one place past the next, the timer made one tick
+  // of the two.
+  std::vector<Stall> holdUps = {};
 };
 
-// The allowance of a test: the usual one, or `emulated`, when one is given,
+// The allowance of a test, with the hold-ups this process's meter saw so
+// far (MachineStalls): the usual one, or `emulated`, when one is given,
 // where the program runs emulated, as the 32-bit Wine harness says in the
 // environment (BEAT_WINE32_EMULATED=1). Each tick then costs the program
 // many times the processor time, and the system's own code that a tick may

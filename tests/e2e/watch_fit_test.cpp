@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/lamps.h"
@@ -75,6 +76,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"A310MsPeriod", Grid(1000, 310, 13), {}, false},
                       FitCase{"A292MsPeriod", Grid(1000, 292, 13), {}, false},
                       FitCase{"StartedAnewHalfAPeriodOff", Grid(1000, 301, 13, 150, 7), {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same, on a machine the meter saw held back (from, to in ms).
+struct HeldCase {
+  const char* name;
+  std::vector<double> ticks, lags;
+  std::vector<std::pair<double, double>> holdUps;
+  bool holds;
+};
+
+class GridFitOnAHeldMachine : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(GridFitOnAHeldMachine, ExcusesOnlyWhatTheHoldUpsExplain) {
+  const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(GetParam().ticks, GetParam().lags));
+  ASSERT_TRUE(beat.faults.empty());
+  e2e::Allowance allowance;
+  for (const auto& [from, to] : GetParam().holdUps) allowance.holdUps.push_back({At(from), At(to)});
+  const e2e::Grid grid = e2e::FitGrid({beat}, 301, allowance);
+  EXPECT_EQ(!grid.fault, GetParam().holds) << grid.fault.value_or("holds");
+}
+
+// Place 6 of a beat from 1000 ms; and the beat with places 3 and 4 made one
+// tick, which came `after` ms after place 4.
+constexpr double kPlace6 = 1000 + 6 * 301;
+std::vector<double> PlacesThreeAndFourMerged(double after) {
+  std::vector<double> ticks = Grid(1000, 301, 13);
+  ticks.erase(ticks.begin() + 3);
+  ticks[3] += after;
+  return ticks;
+}
+// 100 ms every second, as a host's quota of processor time running out.
+std::vector<std::pair<double, double>> EverySecond() {
+  std::vector<std::pair<double, double>> holdUps;
+  for (double at = 500; at < 6000; at += 1000) holdUps.push_back({at, at + 100});
+  return holdUps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Watches, GridFitOnAHeldMachine,
+    ::testing::Values(
+        HeldCase{"HeldBack300MsByTheMachine",
+                 Grid(1000, 301, 13),
+                 OneLate(13, 6, 300),
+                 {{kPlace6 - 20, kPlace6 + 290}},
+                 true},
+        HeldCase{"HeldBack300MsWhileTheMachineRan",
+                 Grid(1000, 301, 13),
+                 OneLate(13, 6, 300),
+                 {{kPlace6 - 200, kPlace6 - 100}, {kPlace6 + 100, kPlace6 + 400}},
+                 false},
+        HeldCase{"TwoPlacesMadeOneTickByAHoldUp",
+                 PlacesThreeAndFourMerged(156),
+                 {},
+                 {{1000 + 3 * 301 - 10, 1000 + 4 * 301 + 150}},
+                 true},
+        HeldCase{"ATickMissingWhileTheMachineRan", PlacesThreeAndFourMerged(60), {}, {}, false},
+        HeldCase{"A310MsPeriod", Grid(1000, 310, 13), {}, EverySecond(), false},
+        HeldCase{
+            "StartedAnewHalfAPeriodOff", Grid(1000, 301, 13, 150, 7), {}, EverySecond(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {

@@ -20,6 +20,7 @@
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/program_output.h"
+#include "tests/e2e/stall_meter.h"
 #include "tests/e2e/timer_report.h"
 #include "tests/e2e/x_display.h"
 
@@ -382,6 +383,9 @@ TEST_F(RealWindow, FollowsTheDesktopsColoursWhileItRuns) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Measures the machine's hold-ups from the start, for every watch's
+  // allowance.
+  e2e::MachineStalls();
   int first = 1;
   for (; first < argc; ++first) {
     const std::string option = argv[first];

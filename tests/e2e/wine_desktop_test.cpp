@@ -29,6 +29,7 @@
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/program_output.h"
+#include "tests/e2e/stall_meter.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -715,6 +716,9 @@ TEST_F(WineDesktop, AssistiveTechnologyFindsTheSliderAndEachLampsColour) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Measures the machine's hold-ups from the start, for every watch's
+  // allowance.
+  e2e::MachineStalls();
   int first = 1;
   const std::string allowance = "--emulated-allowance=";
   if (argc > 1 && std::string(argv[1]).rfind(allowance, 0) == 0) {
