@@ -130,6 +130,16 @@ class HoldUps {
     return resumed;
   }
 
+  // The longest hold-up that overlapped `from` to `to`, in ms.
+  double LongestBetween(Clock::time_point from, Clock::time_point to) const {
+    double longest = 0;
+    for (const Stall& stall : stalls_) {
+      if (stall.to > from && stall.from < to)
+        longest = std::max(longest, Ms(stall.to - stall.from));
+    }
+    return longest;
+  }
+
   std::string Summary() const {
     double longest = 0;
     for (const Stall& stall : stalls_) longest = std::max(longest, Ms(stall.to - stall.from));
@@ -236,6 +246,9 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     const double by = Ms(ticks[i].tick->earliest - holdUps.ResumedAfter(due)) - lagMs;
     if (by <= 0) continue;
     late << (lateCount++ ? ", " : "") << "tick " << i << " by " << by << " ms";
+    if (const double held = holdUps.LongestBetween(due, ticks[i].tick->earliest); held > 0) {
+      late << " (held " << held << " ms between)";
+    }
     latest = std::max(latest, by);
   }
   const std::size_t allowed = LateTicksAllowed(ticks.size());
@@ -260,7 +273,11 @@ Clock::time_point MidGap(const Grid& grid, double periodMs, Clock::time_point af
 std::string Report(const std::vector<Change>& changes, const Beat& beat, Clock::time_point origin) {
   std::ostringstream text;
   for (const std::string& fault : beat.faults) text << fault << "\n";
-  text << "the readings (ms from the start, the span of each change):\n";
+  // The start on the machine's monotonic clock, to set beside other
+  // records of the run.
+  text << "the readings (ms from the start, at "
+       << std::chrono::duration_cast<std::chrono::milliseconds>(origin.time_since_epoch()).count()
+       << " ms on the monotonic clock; the span of each change):\n";
   for (const Change& change : changes) {
     text << "  " << Ms(change.earliest - origin) << " .. " << Ms(change.latest - origin) << "  "
          << Describe(change.lamps) << "\n";

@@ -3,6 +3,14 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <utility>
+
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/timer_report.h"
+
 namespace e2e {
 
 namespace {
@@ -33,9 +41,38 @@ StallMeter::~StallMeter() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+void StallMeter::AlsoCount(std::function<std::string()> reportedOutput) {
+  const std::lock_guard lock(mutex_);
+  reported_.push_back(std::move(reportedOutput));
+}
+
 std::vector<Stall> StallMeter::Stalls() const {
   const std::lock_guard lock(mutex_);
-  return stalls_;
+  std::vector<Stall> all = stalls_;
+  for (const auto& output : reported_) {
+    const std::vector<Stall> more = ReadWineHoldUps(output());
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  return all;
+}
+
+std::vector<Stall> ReadWineHoldUps(const std::string& output) {
+  static const std::regex report(
+      R"(^beat-test: held back from QueryPerformanceCounter (\d{1,18}) to (\d{1,18}) of (\d{1,18}) a second\r?$)");
+  const long long rawAhead = MonotonicAheadOfRaw();
+  std::vector<Stall> stalls;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch found;
+    if (!std::regex_match(line, found, report)) continue;
+    const long long frequency = std::stoll(found[3]);
+    if (frequency <= 0 || frequency > 1'000'000'000) continue;
+    const Clock::time_point from =
+        WineCounterOnTestsClock(std::stoll(found[1]), frequency, rawAhead);
+    const Clock::time_point to = WineCounterOnTestsClock(std::stoll(found[2]), frequency, rawAhead);
+    if (from < to) stalls.push_back({from, to});
+  }
+  return stalls;
 }
 
 void StallMeter::Measure(int processor) {
@@ -55,6 +92,21 @@ void StallMeter::Measure(int processor) {
     }
     due = woke + kStep;
   }
+}
+
+bool StartWineHoldUpMeter(const std::vector<std::string>& command, std::string& why) {
+  auto meter = std::make_shared<ChildProcess>(command);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (meter->Output().find("beat-test: measuring hold-ups") == std::string::npos) {
+    if (!meter->Running() || std::chrono::steady_clock::now() > end) {
+      why = "the meter under Wine did not start within 60 s; its output:\n" + meter->Output();
+      return false;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  // Runs, and is ended, with the process's meter.
+  MachineStalls().AlsoCount([meter] { return meter->Output(); });
+  return true;
 }
 
 StallMeter& MachineStalls() {

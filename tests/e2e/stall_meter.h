@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,7 +33,12 @@ class StallMeter {
   StallMeter(const StallMeter&) = delete;
   StallMeter& operator=(const StallMeter&) = delete;
 
-  // Every hold-up noted so far, in the order they ended.
+  // Also counts the hold-ups another meter reports in its output, read
+  // each time they are asked for: a meter under Wine (hold_ups.exe), whose
+  // waits are served by Wine's server as the program's are.
+  void AlsoCount(std::function<std::string()> reportedOutput);
+
+  // Every hold-up noted or reported so far.
   std::vector<Stall> Stalls() const;
 
  private:
@@ -40,8 +47,20 @@ class StallMeter {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<Stall> stalls_;
+  std::vector<std::function<std::string()>> reported_;
   std::vector<std::thread> threads_;
 };
+
+// Starts `command`, a meter under Wine (its launcher, hold_ups.exe and how
+// many seconds), waits until it says it runs, and counts what it reports
+// in MachineStalls(), which ends it when it goes. False, and why in `why`,
+// if it did not start within 60 s.
+bool StartWineHoldUpMeter(const std::vector<std::string>& command, std::string& why);
+
+// The hold-ups in a Wine meter's output, on the test's clock: its lines
+//   beat-test: held back from QueryPerformanceCounter DUE to WOKE of F a second
+// Other lines are not its reports and are passed over.
+std::vector<Stall> ReadWineHoldUps(const std::string& output);
 
 // The meter of this test process, started on the first call: a test's main
 // calls it first thing, so that it watches every watch of the lamps.

@@ -16,6 +16,8 @@ long long Nanoseconds(clockid_t clock) {
   return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
+}  // namespace
+
 // How far CLOCK_MONOTONIC stands ahead of CLOCK_MONOTONIC_RAW now. The two
 // run apart only as fast as the system's time is slewed: at most 0.05 %,
 // 2.5 ms over the 5 s between a timer's start and the reading of it, and
@@ -34,7 +36,12 @@ long long MonotonicAheadOfRaw() {
   return best;
 }
 
-}  // namespace
+Clock::time_point WineCounterOnTestsClock(long long counter, long long frequency,
+                                          long long rawAhead) {
+  return Clock::time_point{
+      std::chrono::nanoseconds(counter / frequency * 1'000'000'000 +
+                               counter % frequency * 1'000'000'000 / frequency + rawAhead)};
+}
 
 std::map<std::string, std::string> PreloadEnvironment(const std::string& library) {
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -66,8 +73,7 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
       if (frequency <= 0 || frequency > 1'000'000'000) {
         return {std::nullopt, "the program reported a counter of " + found[2].str() + " a second"};
       }
-      monotonic = counter / frequency * 1'000'000'000 +
-                  counter % frequency * 1'000'000'000 / frequency + rawAhead;
+      monotonic = WineCounterOnTestsClock(counter, frequency, rawAhead).time_since_epoch().count();
       period = std::stod(found[3]);
     } else {
       continue;

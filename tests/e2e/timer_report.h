@@ -21,6 +21,14 @@ namespace e2e {
 // another library come first).
 std::map<std::string, std::string> PreloadEnvironment(const std::string& library);
 
+// How far CLOCK_MONOTONIC (the test's clock) stands ahead of
+// CLOCK_MONOTONIC_RAW (Wine's performance counter) now, in nanoseconds.
+long long MonotonicAheadOfRaw();
+// A stamp of Wine's performance counter, `frequency` steps a second (1 to
+// 10^9), on the test's clock.
+Clock::time_point WineCounterOnTestsClock(long long counter, long long frequency,
+                                          long long rawAhead);
+
 struct TimerArming {
   Clock::time_point at;  // on the test's clock
   double periodMs;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/stall_meter.h"
 #include "tests/e2e/timer_report.h"
 
 namespace {
@@ -147,6 +148,27 @@ TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {
       << "a tick went missing";
   EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, e2e::Allowance{}))
       << "the timer was started anew";
+}
+
+TEST(WineHoldUps, AreReadOnTheTestsClockAndNothingElseIs) {
+  timespec raw{};
+  clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+  const long long counter = raw.tv_sec * 10'000'000LL + raw.tv_nsec / 100;  // 100 ns steps
+  const auto now = Clock::now();
+  const auto line = [](long long from, long long to, const std::string& frequency) {
+    return "beat-test: held back from QueryPerformanceCounter " + std::to_string(from) + " to " +
+           std::to_string(to) + " of " + frequency + " a second";
+  };
+  const std::vector<e2e::Stall> read = e2e::ReadWineHoldUps(
+      "beat-test: measuring hold-ups\r\n" + line(counter, counter + 3'000'000, "10000000") +
+      "\r\n" + line(counter, counter + 1, "0") + "\n" + line(counter + 5, counter, "10000000") +
+      "\nbeat-test: held back from QueryPerformanceCounter 99999999999999999999 to 1 of 1 a "
+      "second\nwine: a note of its own\n");
+  ASSERT_EQ(read.size(), 1U) << "only the one well-formed hold-up";
+  EXPECT_LT(std::chrono::abs(read[0].from - now), 5ms) << "not on the test's clock";
+  const double heldMs =
+      std::chrono::duration<double, std::milli>(read[0].to - read[0].from).count();
+  EXPECT_NEAR(heldMs, 300, 0.001);
 }
 
 TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {

@@ -53,6 +53,9 @@ std::string errorBoxTitle;
 // How late a tick may be where the program runs emulated, if another than
 // natively.
 std::optional<e2e::Allowance> emulated;
+// Under Wine, the meter of how long Wine holds back a waiting thread
+// (hold_ups.exe), started beside the program; empty elsewhere.
+std::string wineHoldUps;
 // Whether the desktop's colours are changed under the running program, as a
 // KDE Plasma desktop changes them (needs a session bus of the test's own).
 bool kdeColours = false;
@@ -405,6 +408,8 @@ int main(int argc, char** argv) {
       reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {
       errorBoxTitle = option.substr(option.find('=') + 1);
+    } else if (option.rfind("--wine-hold-ups=", 0) == 0) {
+      wineHoldUps = option.substr(option.find('=') + 1);
     } else if (option.rfind("--emulated-allowance=", 0) == 0) {  // LAG_MS,MOST_LATE_MS
       emulated = e2e::Allowance{static_cast<double>(value()),
                                 std::stod(option.substr(option.find(',') + 1))};
@@ -413,5 +418,14 @@ int main(int argc, char** argv) {
     }
   }
   for (int i = first; i < argc; ++i) programCommand.emplace_back(argv[i]);
+  if (!wineHoldUps.empty() && !programCommand.empty()) {
+    // Started as the program is, by the same launcher, in the same prefix.
+    std::vector<std::string> meter(programCommand.begin(), programCommand.end() - 1);
+    meter.insert(meter.end(), {wineHoldUps, "1200"});
+    if (std::string why; !e2e::StartWineHoldUpMeter(meter, why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 2;
+    }
+  }
   return RUN_ALL_TESTS();
 }

@@ -721,19 +721,34 @@ int main(int argc, char** argv) {
   e2e::MachineStalls();
   int first = 1;
   const std::string allowance = "--emulated-allowance=";
-  if (argc > 1 && std::string(argv[1]).rfind(allowance, 0) == 0) {
-    const std::string value = std::string(argv[1]).substr(allowance.size());
-    emulated = e2e::Allowance{std::stod(value), std::stod(value.substr(value.find(',') + 1))};
-    ++first;
+  const std::string holdUps = "--wine-hold-ups=";
+  std::string holdUpsExe;
+  for (; first < argc; ++first) {
+    const std::string option = argv[first];
+    if (option.rfind(allowance, 0) == 0) {
+      const std::string value = option.substr(allowance.size());
+      emulated = e2e::Allowance{std::stod(value), std::stod(value.substr(value.find(',') + 1))};
+    } else if (option.rfind(holdUps, 0) == 0) {
+      holdUpsExe = option.substr(holdUps.size());
+    } else {
+      break;
+    }
   }
   if (argc - first != 4) {
-    std::fprintf(stderr, "usage: %s [%sLAG_MS,MOST_LATE_MS] WINE BEAT_EXE PROBE_EXE INSPECT_EXE\n",
-                 argv[0], allowance.c_str());
+    std::fprintf(stderr,
+                 "usage: %s [%sLAG_MS,MOST_LATE_MS] [%sHOLD_UPS_EXE] WINE BEAT_EXE PROBE_EXE "
+                 "INSPECT_EXE\n",
+                 argv[0], allowance.c_str(), holdUps.c_str());
     return 2;
   }
   wine = argv[first];
   beatExe = argv[first + 1];
   probeExe = argv[first + 2];
   inspectExe = argv[first + 3];
+  if (std::string why;
+      !holdUpsExe.empty() && !e2e::StartWineHoldUpMeter({wine, holdUpsExe, "1200"}, why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 2;
+  }
   return RUN_ALL_TESTS();
 }
