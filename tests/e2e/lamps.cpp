@@ -130,6 +130,21 @@ class HoldUps {
     return resumed;
   }
 
+  // The spans in which the machine was held, hold-ups that overlap or
+  // follow within the lag taken as one, of at least `minMs`.
+  std::vector<Stall> Spans(double minMs) const {
+    std::vector<Stall> spans;
+    for (const Stall& stall : stalls_) {
+      if (!spans.empty() && stall.from <= spans.back().to + lag_) {
+        spans.back().to = std::max(spans.back().to, stall.to);
+      } else {
+        spans.push_back(stall);
+      }
+    }
+    std::erase_if(spans, [&](const Stall& span) { return Ms(span.to - span.from) < minMs; });
+    return spans;
+  }
+
   // The longest hold-up that overlapped `from` to `to`, in ms.
   double LongestBetween(Clock::time_point from, Clock::time_point to) const {
     double longest = 0;
@@ -144,8 +159,7 @@ class HoldUps {
     double longest = 0;
     for (const Stall& stall : stalls_) longest = std::max(longest, Ms(stall.to - stall.from));
     std::ostringstream text;
-    text << "the machine held the tests' threads back " << stalls_.size() << " times, at most "
-         << longest << " ms";
+    text << "the meters saw " << stalls_.size() << " hold-ups, the longest " << longest << " ms";
     return text.str();
   }
 
@@ -165,40 +179,80 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   const double lagMs = allowance.lagMs;
   const HoldUps holdUps(allowance.holdUps, lagMs);
   const Clock::duration period = HoldUps::ToDuration(periodMs);
+  // The ticks in runs that stand on the grid one place after another: each
+  // watch, cut where the machine or Wine was held back for half a period
+  // or more. What came while it was held, and up to half a period and the
+  // lag after, is the timer's backlog: it makes one tick of the deadlines
+  // that passed, or two close together, and no grid says which place each
+  // stands for, so those ticks are not judged.
+  const std::vector<Stall> longHoldUps = holdUps.Spans(periodMs / 2);
+  const Clock::duration backlog = HoldUps::ToDuration(periodMs / 2 + lagMs);
+  std::vector<std::vector<const Change*>> runs;
+  for (const Beat& watch : watches) {
+    runs.emplace_back();
+    const Change* before = nullptr;
+    bool cut = false;
+    for (const Change& tick : watch.ticks) {
+      // About when it was due: a period after the tick before, if watched.
+      const Clock::time_point due = before ? before->earliest + period : tick.earliest;
+      bool inBacklog = false;
+      for (const Stall& held : longHoldUps) {
+        inBacklog = inBacklog || (due >= held.from - HoldUps::ToDuration(lagMs) &&
+                                  held.from <= tick.earliest && tick.earliest <= held.to + backlog);
+        cut = cut || (before && before->earliest < held.from && held.from <= tick.earliest);
+      }
+      before = &tick;
+      if (inBacklog) continue;
+      if (cut && !runs.back().empty()) runs.emplace_back();
+      cut = false;
+      runs.back().push_back(&tick);
+    }
+  }
+  std::erase_if(runs, [](const auto& run) { return run.empty(); });
+
   // Each tick's place on the grid: the next place after the tick before it
-  // in the same watch; the one nearest its time for the first of a watch
-  // after unwatched time. The timer makes one tick of every deadline that
-  // passed while the program was held back, so where the machine was held
-  // from one place to past the next, and the tick came after that next, it
-  // stands there, and the lamps are a tick behind from then on.
+  // in the same run; for the first of a later run, the place the grid of
+  // the ticks so far gives its time.
   struct Placed {
     const Change* tick;
     long long place;
     long long merged;  // places before it that brought no tick of their own
   };
   std::vector<Placed> ticks;
-  for (const Beat& watch : watches) {
-    long long watchFirstPlace = 0;
-    for (std::size_t i = 0; i < watch.ticks.size(); ++i) {
-      const Change& tick = watch.ticks[i];
+  for (const auto& run : runs) {
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const Change& tick = *run[i];
       long long place = 0;
       long long merged = ticks.empty() ? 0 : ticks.back().merged;
       if (i > 0) {
-        // The places' times as the watch's first tick gives them: no earlier
-        // than they were, so a merge is taken only where it surely was.
-        const auto due = [&](long long at) {
-          return watch.ticks.front().latest + (at - watchFirstPlace) * period;
-        };
         place = ticks.back().place + 1;
-        while (tick.earliest >= due(place + 1) &&
-               holdUps.ResumedAfter(due(place)) >= due(place + 1)) {
-          ++place;
+      } else if (!ticks.empty()) {
+        // The grid so far starts no sooner than it can (a tick reaches the
+        // screen no sooner than its place), and a tick is seen no sooner
+        // than a reading's span before its place, so a tick up to about
+        // three quarters of a period late still gets its own place.
+        double soFar = 1e300;
+        for (const Placed& placed : ticks) {
+          soFar = std::min(soFar,
+                           Ms(placed.tick->latest - ticks.front().tick->latest) -
+                               static_cast<double>(placed.place - ticks.front().place) * periodMs);
+        }
+        const Clock::time_point origin = ticks.front().tick->latest + HoldUps::ToDuration(soFar);
+        place = ticks.front().place +
+                static_cast<long long>(std::floor(Ms(tick.earliest - origin) / periodMs + 0.15));
+        // A hold-up from one place past the next made one tick of two, and
+        // the lamps stand a tick behind: only then may they.
+        const auto due = [&](long long at) { return origin + (at - ticks.front().place) * period; };
+        bool mayHaveMerged = false;
+        for (long long at = ticks.back().place + 1; at < place; ++at) {
+          mayHaveMerged = mayHaveMerged || holdUps.ResumedAfter(due(at)) >= due(at + 1);
+        }
+        const bool placeLightsTheFirstsLamps = (place - merged - ticks.front().place) % 2 == 0;
+        if (mayHaveMerged &&
+            placeLightsTheFirstsLamps != (tick.lamps == ticks.front().tick->lamps)) {
           ++merged;
         }
-      } else if (!ticks.empty()) {
-        place = std::llround(Ms(tick.earliest - ticks.front().tick->earliest) / periodMs);
       }
-      if (i == 0) watchFirstPlace = place;
       ticks.push_back({&tick, place, merged});
     }
   }
@@ -216,7 +270,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       std::ostringstream why;
       why << "the tick at grid place " << placed.place << " lit " << Describe(placed.tick->lamps)
           << ", not what its place says: ticks went missing, or the timer started anew, between "
-             "the watches";
+             "the watches; "
+          << holdUps.Summary();
       grid.fault = why.str();
       return grid;
     }
@@ -262,6 +317,25 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     grid.fault = why.str();
   }
   return grid;
+}
+
+std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,
+                       double periodMs) {
+  std::vector<Stall> stalls = allowance.holdUps;
+  std::sort(stalls.begin(), stalls.end(),
+            [](const Stall& a, const Stall& b) { return a.from < b.from; });
+  // Their time within the span, overlaps counted once.
+  double heldMs = 0;
+  Clock::time_point counted = from;
+  for (const Stall& stall : stalls) {
+    const Clock::time_point start = std::max(stall.from, counted);
+    const Clock::time_point end = std::min(stall.to, to);
+    if (end > start) {
+      heldMs += Ms(end - start);
+      counted = end;
+    }
+  }
+  return static_cast<std::size_t>(heldMs / periodMs);
 }
 
 Clock::time_point MidGap(const Grid& grid, double periodMs, Clock::time_point after) {

@@ -149,6 +149,11 @@ inline std::optional<std::string> OffGrid(const Beat& beat, double periodMs,
   return OffGrid(std::vector<Beat>{beat}, periodMs, allowance);
 }
 
+// How many whole periods of `periodMs` the allowance's hold-ups took from
+// `from` to `to`: ticks that many fewer may come in a watch of that span.
+std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,
+                       double periodMs);
+
 // The first moment after `after` that lies halfway between two places of
 // the grid: the furthest from any tick. What the test does there (minimise,
 // restore) falls between two ticks even when it takes a while to happen.

@@ -146,6 +146,18 @@ TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {
   EXPECT_FALSE(e2e::OffGrid({before, after(next)}, 301, e2e::Allowance{}));
   EXPECT_TRUE(e2e::OffGrid({before, after(next + 301)}, 301, e2e::Allowance{}))
       << "a tick went missing";
+  e2e::Allowance held;  // 400 ms in the middle of the unwatched time
+  held.holdUps.push_back({At(next - 5 * 301), At(next - 5 * 301 + 400)});
+  EXPECT_FALSE(e2e::OffGrid({before, after(next + 301)}, 301, held))
+      << "a hold-up of more than a period made one tick of two";
+  EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, held))
+      << "the timer was started anew, held or not";
+  // Its first tick held back 160 ms, more than half a period, by a hold-up
+  // too short to make a backlog: it still stands at its own place.
+  e2e::Allowance heldAtFirst;
+  heldAtFirst.holdUps.push_back({At(next - 10), At(next + 140)});
+  const e2e::Beat late = e2e::ReadBeat(Seen(Grid(next, 301, 6), {160}));
+  EXPECT_FALSE(e2e::OffGrid({before, late}, 301, heldAtFirst)) << "a held-back first tick";
   EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, e2e::Allowance{}))
       << "the timer was started anew";
 }
@@ -169,6 +181,14 @@ TEST(WineHoldUps, AreReadOnTheTestsClockAndNothingElseIs) {
   const double heldMs =
       std::chrono::duration<double, std::milli>(read[0].to - read[0].from).count();
   EXPECT_NEAR(heldMs, 300, 0.001);
+}
+
+TEST(PlacesHeld, CountsTheHeldTimeWithinTheSpanOnce) {
+  e2e::Allowance allowance;
+  allowance.holdUps = {{At(100), At(500)}, {At(300), At(800)}, {At(2900), At(3500)}};
+  // 700 ms, and 100 ms of the last before the span ends: two periods.
+  EXPECT_EQ(e2e::PlacesHeld(allowance, At(0), At(3000), 301), 2U);
+  EXPECT_EQ(e2e::PlacesHeld(e2e::Allowance{}, At(0), At(3000), 301), 0U);
 }
 
 TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {

@@ -283,10 +283,15 @@ class WineDesktop : public ::testing::Test {
   // place, but for the few late ones a busy machine may hold back (see
   // lamps.h). A loop that serves no tick stops the beat.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
+    const Clock::time_point from = Clock::now();
     const e2e::Beat beat = Beat(Watch(duration));
-    const auto expected = static_cast<std::size_t>(duration.count() / kPeriod);
-    EXPECT_GE(beat.ticks.size(), expected - 1) << "the beat stopped while " << during;
-    const auto offGrid = e2e::OffGrid(beat, kPeriod, e2e::TickAllowance(emulated));
+    const e2e::Allowance allowance = e2e::TickAllowance(emulated);
+    // A tick fewer for each period the machine or Wine was held back.
+    const auto places = static_cast<std::size_t>(duration.count() / kPeriod);
+    const std::size_t expected =
+        places - std::min(places, e2e::PlacesHeld(allowance, from, Clock::now(), kPeriod));
+    EXPECT_GE(beat.ticks.size() + 1, expected) << "the beat stopped while " << during;
+    const auto offGrid = e2e::OffGrid(beat, kPeriod, allowance);
     EXPECT_FALSE(offGrid) << "while " << during << ": " << *offGrid;
   }
 
@@ -407,7 +412,9 @@ TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
 // stand on the grid of those before, not on one started anew.
 TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
-  const e2e::Beat before = Beat(Watch(2500ms));
+  // Each watch until the first state and five ticks: a busy machine may
+  // hold some back.
+  const e2e::Beat before = Beat(Watch(6000ms, 1, 6));
   ASSERT_GE(before.ticks.size(), 5U);
   const e2e::Grid grid = e2e::FitGrid({before}, kPeriod, e2e::TickAllowance(emulated));
   ASSERT_FALSE(grid.fault) << *grid.fault;
@@ -434,7 +441,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
-  const e2e::Beat after = Beat(Watch(2500ms));
+  const e2e::Beat after = Beat(Watch(6000ms, 1, 6));
   ASSERT_GE(after.ticks.size(), 5U);
   const auto offGrid = e2e::OffGrid({before, after}, kPeriod, e2e::TickAllowance(emulated));
   EXPECT_FALSE(offGrid) << "a tick after the restore is off the grid: " << *offGrid;
@@ -463,7 +470,8 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   for (int x = centre - 80; x <= centre + 80; ++x) across += capture.At(x, 96) == face ? 0 : 1;
   EXPECT_NEAR(across, 130, 3);
 
-  const std::vector<Change> changes = Watch(2000ms, 2);
+  // Until the first state and four ticks: a busy machine may hold some back.
+  const std::vector<Change> changes = Watch(6000ms, 2, 5);
   EXPECT_GE(Beat(changes).ticks.size(), 4U) << "the lamps do not alternate at the new size";
   CloseAndExpectExitZero();
 }
@@ -520,7 +528,8 @@ TEST_P(DensityChangeAway, KeepsItsStateAndIsRestoredAtTheNewSize) {
   const e2e::Capture capture = PaintedClient(2);
   ASSERT_TRUE(capture.Taken());
   ExpectFaceOutsideTheControls(capture, 2);
-  EXPECT_GE(Beat(Watch(2000ms, 2)).ticks.size(), 4U) << "the lamps do not alternate";
+  // Until the first state and four ticks: a busy machine may hold some back.
+  EXPECT_GE(Beat(Watch(6000ms, 2, 5)).ticks.size(), 4U) << "the lamps do not alternate";
   CloseAndExpectExitZero();
 }
 
