@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -109,7 +110,7 @@ Allowance TickAllowance(const std::optional<Allowance>& emulated) {
 
 namespace {
 
-// The machine's hold-ups, in the order they began.
+// The hold-ups the meters saw, in the order they began.
 class HoldUps {
  public:
   HoldUps(std::vector<Stall> stalls, double lagMs)
@@ -118,24 +119,38 @@ class HoldUps {
               [](const Stall& a, const Stall& b) { return a.from < b.from; });
   }
 
+  // Only those of the machine's own meter.
+  HoldUps MachinesOwn() const {
+    std::vector<Stall> own;
+    std::copy_if(stalls_.begin(), stalls_.end(), std::back_inserter(own),
+                 [](const Stall& stall) { return !stall.underWine; });
+    return HoldUps(std::move(own), Ms(lag_));
+  }
+
   // When the machine was running again after `due`: a hold-up that began
   // before the tick was on the screen (by `due` and the lag) and ended after
-  // `due` puts it off to its end; one may follow another.
+  // `due` puts it off to its end, and so does one that overlaps it or
+  // follows it at once (within the meter's grain); one that follows a
+  // while later does not, or a stream of short ones would excuse anything.
   Clock::time_point ResumedAfter(Clock::time_point due) const {
     Clock::time_point resumed = due;
+    Clock::time_point reach = due + lag_;
     for (const Stall& stall : stalls_) {
-      if (stall.from > resumed + lag_) break;
-      resumed = std::max(resumed, stall.to);
+      if (stall.from > reach) break;
+      if (stall.to > resumed) {
+        resumed = stall.to;
+        reach = resumed + kGrain;
+      }
     }
     return resumed;
   }
 
-  // The spans in which the machine was held, hold-ups that overlap or
-  // follow within the lag taken as one, of at least `minMs`.
+  // The spans in which the machine was held: hold-ups that overlap or
+  // follow at once taken as one; those of at least `minMs`.
   std::vector<Stall> Spans(double minMs) const {
     std::vector<Stall> spans;
     for (const Stall& stall : stalls_) {
-      if (!spans.empty() && stall.from <= spans.back().to + lag_) {
+      if (!spans.empty() && stall.from <= spans.back().to + kGrain) {
         spans.back().to = std::max(spans.back().to, stall.to);
       } else {
         spans.push_back(stall);
@@ -163,6 +178,10 @@ class HoldUps {
     return text.str();
   }
 
+  // The meters' grain: a hold-up that begins within it of another's end is
+  // the same hold-up.
+  static constexpr Clock::duration kGrain = std::chrono::milliseconds(3);
+
   static Clock::duration ToDuration(double ms) {
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(ms));
@@ -178,6 +197,7 @@ class HoldUps {
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance) {
   const double lagMs = allowance.lagMs;
   const HoldUps holdUps(allowance.holdUps, lagMs);
+  const HoldUps machinesOwn = holdUps.MachinesOwn();
   const Clock::duration period = HoldUps::ToDuration(periodMs);
   // The ticks in runs that stand on the grid one place after another: each
   // watch, cut where the machine or Wine was held back for half a period
@@ -229,8 +249,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       } else if (!ticks.empty()) {
         // The grid so far starts no sooner than it can (a tick reaches the
         // screen no sooner than its place), and a tick is seen no sooner
-        // than a reading's span before its place, so a tick up to about
-        // three quarters of a period late still gets its own place.
+        // than a reading's span before its place, so a tick up to 0.85 of a
+        // period late (less the grid's own lateness) still gets its place.
         double soFar = 1e300;
         for (const Placed& placed : ticks) {
           soFar = std::min(soFar,
@@ -240,12 +260,15 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         const Clock::time_point origin = ticks.front().tick->latest + HoldUps::ToDuration(soFar);
         place = ticks.front().place +
                 static_cast<long long>(std::floor(Ms(tick.earliest - origin) / periodMs + 0.15));
-        // A hold-up from one place past the next made one tick of two, and
-        // the lamps stand a tick behind: only then may they.
+        // A hold-up of the machine from one place past the next made one
+        // tick of two, and the lamps stand a tick behind: only then may
+        // they. Not one seen under Wine alone: the test's own Wine helpers
+        // keep Wine's server busy while the window is minimised, and ticks
+        // dropped then must not pass for it.
         const auto due = [&](long long at) { return origin + (at - ticks.front().place) * period; };
         bool mayHaveMerged = false;
         for (long long at = ticks.back().place + 1; at < place; ++at) {
-          mayHaveMerged = mayHaveMerged || holdUps.ResumedAfter(due(at)) >= due(at + 1);
+          mayHaveMerged = mayHaveMerged || machinesOwn.ResumedAfter(due(at)) >= due(at + 1);
         }
         const bool placeLightsTheFirstsLamps = (place - merged - ticks.front().place) % 2 == 0;
         if (mayHaveMerged &&
@@ -258,7 +281,13 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   }
   Grid grid;
   if (ticks.empty()) {
-    grid.fault = "no tick was seen";
+    grid.allInABacklog = std::any_of(watches.begin(), watches.end(),
+                                     [](const Beat& watch) { return !watch.ticks.empty(); });
+    grid.fault =
+        grid.allInABacklog
+            ? "every tick seen came in the backlog of a long hold-up: none can be judged; " +
+                  holdUps.Summary()
+            : "no tick was seen";
     return grid;
   }
 
@@ -321,19 +350,11 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
 
 std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,
                        double periodMs) {
-  std::vector<Stall> stalls = allowance.holdUps;
-  std::sort(stalls.begin(), stalls.end(),
-            [](const Stall& a, const Stall& b) { return a.from < b.from; });
-  // Their time within the span, overlaps counted once.
   double heldMs = 0;
-  Clock::time_point counted = from;
-  for (const Stall& stall : stalls) {
-    const Clock::time_point start = std::max(stall.from, counted);
-    const Clock::time_point end = std::min(stall.to, to);
-    if (end > start) {
-      heldMs += Ms(end - start);
-      counted = end;
-    }
+  for (const Stall& span : HoldUps(allowance.holdUps, allowance.lagMs).Spans(0)) {
+    const Clock::time_point start = std::max(span.from, from);
+    const Clock::time_point end = std::min(span.to, to);
+    if (end > start) heldMs += Ms(end - start);
   }
   return static_cast<std::size_t>(heldMs / periodMs);
 }

@@ -103,10 +103,11 @@ std::size_t LateTicksAllowed(std::size_t ticks);
 struct Allowance {
   double lagMs = kLagToXServerMs;
   double mostLateMs = kMostLateMs;
-  // The machine's hold-ups in this run so far, when measured: a tick is not
-  // late by the time the machine held everything back after its place, and
-  // where it was held from one place past the next, the timer made one tick
-  // of the two.
+  // The hold-ups the meters saw in this run so far: a tick is not late by
+  // the time the machine (or Wine's server) was held after its place, the
+  // ticks of a backlog after a long hold-up are not judged, and where the
+  // machine's own meter saw it held from one place past the next, the timer
+  // made one tick of the two.
   std::vector<Stall> holdUps = {};
 };
 
@@ -129,6 +130,9 @@ struct Grid {
   // can reach the screen before its place, however busy the machine. Later
   // it may not be; earlier by up to the lag and the readings' spans.
   Clock::time_point origin;
+  // Ticks were seen, but every one in the backlog of a long hold-up: none
+  // could be judged (the fault says so too).
+  bool allInABacklog = false;
 };
 
 // Fits the grid: each tick reached the screen no earlier than its place and

@@ -21,8 +21,12 @@ using namespace std::chrono_literals;
 // each processor costs next to nothing.
 constexpr auto kStep = 2ms;
 // A wake-up this late is a hold-up; a quiet machine wakes a sleeper well
-// within a millisecond.
-constexpr auto kNoticed = 5ms;
+// within a millisecond, and shorter ones do not matter beside the 25 ms a
+// tick may take to the screen.
+constexpr auto kNoticed = 10ms;
+// Enough to see the hold-ups of any machine the tests run on, without
+// being load on a large one.
+constexpr std::size_t kMostProcessors = 16;
 
 }  // namespace
 
@@ -31,7 +35,7 @@ StallMeter::StallMeter() {
   CPU_ZERO(&usable);
   if (sched_getaffinity(0, sizeof usable, &usable) != 0) CPU_SET(0, &usable);
   for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
-    if (CPU_ISSET(processor, &usable))
+    if (CPU_ISSET(processor, &usable) && threads_.size() < kMostProcessors)
       threads_.emplace_back([this, processor] { Measure(processor); });
   }
 }
@@ -47,9 +51,15 @@ void StallMeter::AlsoCount(std::function<std::string()> reportedOutput) {
 }
 
 std::vector<Stall> StallMeter::Stalls() const {
-  const std::lock_guard lock(mutex_);
-  std::vector<Stall> all = stalls_;
-  for (const auto& output : reported_) {
+  std::vector<Stall> all;
+  std::vector<std::function<std::string()>> reported;
+  {
+    // Copied only, so that the meter's threads are not kept waiting.
+    const std::lock_guard lock(mutex_);
+    all = stalls_;
+    reported = reported_;
+  }
+  for (const auto& output : reported) {
     const std::vector<Stall> more = ReadWineHoldUps(output());
     all.insert(all.end(), more.begin(), more.end());
   }
@@ -66,11 +76,9 @@ std::vector<Stall> ReadWineHoldUps(const std::string& output) {
     std::smatch found;
     if (!std::regex_match(line, found, report)) continue;
     const long long frequency = std::stoll(found[3]);
-    if (frequency <= 0 || frequency > 1'000'000'000) continue;
-    const Clock::time_point from =
-        WineCounterOnTestsClock(std::stoll(found[1]), frequency, rawAhead);
-    const Clock::time_point to = WineCounterOnTestsClock(std::stoll(found[2]), frequency, rawAhead);
-    if (from < to) stalls.push_back({from, to});
+    const auto from = WineCounterOnTestsClock(std::stoll(found[1]), frequency, rawAhead);
+    const auto to = WineCounterOnTestsClock(std::stoll(found[2]), frequency, rawAhead);
+    if (from && to && *from < *to) stalls.push_back({*from, *to, true});
   }
   return stalls;
 }
@@ -90,12 +98,15 @@ void StallMeter::Measure(int processor) {
       const std::lock_guard lock(mutex_);
       stalls_.push_back({due, woke});
     }
-    due = woke + kStep;
+    // From now: a wait for the lock above is not a hold-up of the machine.
+    due = std::chrono::steady_clock::now() + kStep;
   }
 }
 
-bool StartWineHoldUpMeter(const std::vector<std::string>& command, std::string& why) {
-  auto meter = std::make_shared<ChildProcess>(command);
+bool StartWineHoldUpMeter(const std::string& wine, const std::string& holdUpsExe,
+                          std::string& why) {
+  // Longer than any test runs; it is ended with the test's process anyway.
+  auto meter = std::make_shared<ChildProcess>(std::vector<std::string>{wine, holdUpsExe, "1200"});
   const auto end = std::chrono::steady_clock::now() + 60s;
   while (meter->Output().find("beat-test: measuring hold-ups") == std::string::npos) {
     if (!meter->Running() || std::chrono::steady_clock::now() > end) {

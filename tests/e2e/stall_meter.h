@@ -24,6 +24,10 @@ namespace e2e {
 struct Stall {
   std::chrono::steady_clock::time_point from;
   std::chrono::steady_clock::time_point to;
+  // Seen only by the meter under Wine, whose server the program and the
+  // test's own Wine helpers keep busy too: it may hold back a tick, but it
+  // is no proof that the machine made the timer run two deadlines into one.
+  bool underWine = false;
 };
 
 class StallMeter {
@@ -51,11 +55,11 @@ class StallMeter {
   std::vector<std::thread> threads_;
 };
 
-// Starts `command`, a meter under Wine (its launcher, hold_ups.exe and how
-// many seconds), waits until it says it runs, and counts what it reports
-// in MachineStalls(), which ends it when it goes. False, and why in `why`,
-// if it did not start within 60 s.
-bool StartWineHoldUpMeter(const std::vector<std::string>& command, std::string& why);
+// Starts the meter under Wine, `holdUpsExe` run by `wine` (the launcher
+// the program is started by), waits until it says it runs, and counts what
+// it reports in MachineStalls(), which ends it when it goes. False, and
+// why in `why`, if it did not start within 60 s.
+bool StartWineHoldUpMeter(const std::string& wine, const std::string& holdUpsExe, std::string& why);
 
 // The hold-ups in a Wine meter's output, on the test's clock: its lines
 //   beat-test: held back from QueryPerformanceCounter DUE to WOKE of F a second

@@ -36,11 +36,14 @@ long long MonotonicAheadOfRaw() {
   return best;
 }
 
-Clock::time_point WineCounterOnTestsClock(long long counter, long long frequency,
-                                          long long rawAhead) {
-  return Clock::time_point{
-      std::chrono::nanoseconds(counter / frequency * 1'000'000'000 +
-                               counter % frequency * 1'000'000'000 / frequency + rawAhead)};
+std::optional<Clock::time_point> WineCounterOnTestsClock(long long counter, long long frequency,
+                                                         long long rawAhead) {
+  constexpr long long kBillion = 1'000'000'000;
+  if (frequency <= 0 || frequency > kBillion || counter < 0 || counter / frequency > kBillion) {
+    return std::nullopt;
+  }
+  return Clock::time_point{std::chrono::nanoseconds(
+      counter / frequency * kBillion + counter % frequency * kBillion / frequency + rawAhead)};
 }
 
 std::map<std::string, std::string> PreloadEnvironment(const std::string& library) {
@@ -54,9 +57,9 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
   // libstdc++'s steady clock is CLOCK_MONOTONIC, in nanoseconds. Wine's
   // performance counter is CLOCK_MONOTONIC_RAW, in 100 ns steps.
   static const std::regex onLinux(
-      R"(beat-test: timer started at CLOCK_MONOTONIC (\d+) ns, period (\d+) ms)");
+      R"(beat-test: timer started at CLOCK_MONOTONIC (\d{1,18}) ns, period (\d{1,9}) ms)");
   static const std::regex underWine(
-      R"(beat-test: timer started at QueryPerformanceCounter (\d+) of (\d+) a second, period (\d+) ms)");
+      R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms)");
   const long long rawAhead = MonotonicAheadOfRaw();
   std::vector<TimerArming> armings;
   std::istringstream lines(output);
@@ -73,7 +76,9 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
       if (frequency <= 0 || frequency > 1'000'000'000) {
         return {std::nullopt, "the program reported a counter of " + found[2].str() + " a second"};
       }
-      monotonic = WineCounterOnTestsClock(counter, frequency, rawAhead).time_since_epoch().count();
+      const auto at = WineCounterOnTestsClock(counter, frequency, rawAhead);
+      if (!at) return {std::nullopt, "the program reported a stamp out of range: " + line};
+      monotonic = at->time_since_epoch().count();
       period = std::stod(found[3]);
     } else {
       continue;
@@ -131,6 +136,13 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
     why << "the first period was shorter than " << kFirstPeriodMs << " ms: the ticks' grid starts "
         << grid0 << " ms after the timer's start, at the latest";
     faults.push_back(why.str());
+  } else if (const double shown = ms(beat.ticks.front().latest - armed); shown < kFirstPeriodMs) {
+    // Whatever the grid (its first ticks may have been a backlog): no tick
+    // is on the screen before its place.
+    std::ostringstream early;
+    early << "the first period was shorter than " << kFirstPeriodMs
+          << " ms: the first tick was on the screen " << shown << " ms after the timer's start";
+    faults.push_back(early.str());
   }
   const double first = ms(beat.ticks.front().earliest - armed);
   if (first > kFirstPeriodMs + allowance.lagMs + kFirstTickLateMs) {

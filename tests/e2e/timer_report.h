@@ -25,9 +25,10 @@ std::map<std::string, std::string> PreloadEnvironment(const std::string& library
 // CLOCK_MONOTONIC_RAW (Wine's performance counter) now, in nanoseconds.
 long long MonotonicAheadOfRaw();
 // A stamp of Wine's performance counter, `frequency` steps a second (1 to
-// 10^9), on the test's clock.
-Clock::time_point WineCounterOnTestsClock(long long counter, long long frequency,
-                                          long long rawAhead);
+// 10^9), on the test's clock; nothing for a stamp more than 10^9 s from
+// the clock's start, which no run of the machine reaches.
+std::optional<Clock::time_point> WineCounterOnTestsClock(long long counter, long long frequency,
+                                                         long long rawAhead);
 
 struct TimerArming {
   Clock::time_point at;  // on the test's clock

@@ -107,6 +107,13 @@ std::vector<double> PlacesThreeAndFourMerged(double after) {
   ticks[3] += after;
   return ticks;
 }
+// 12 ms in every 20 ms from `from` for `ms`: hiccups, each too short to
+// matter, not one hold-up.
+std::vector<std::pair<double, double>> Hiccups(double from, double ms) {
+  std::vector<std::pair<double, double>> holdUps;
+  for (double at = from; at < from + ms; at += 20) holdUps.push_back({at, at + 12});
+  return holdUps;
+}
 // 100 ms every second, as a host's quota of processor time running out.
 std::vector<std::pair<double, double>> EverySecond() {
   std::vector<std::pair<double, double>> holdUps;
@@ -122,6 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
                  OneLate(13, 6, 300),
                  {{kPlace6 - 20, kPlace6 + 290}},
                  true},
+        HeldCase{"HeldBack140MsByTheMachine",
+                 Grid(1000, 301, 13),
+                 OneLate(13, 6, 140),
+                 {{kPlace6 - 10, kPlace6 + 130}},
+                 true},
+        HeldCase{"HeldBack160MsWhileTheMachineHiccuped", Grid(1000, 301, 13), OneLate(13, 6, 160),
+                 Hiccups(kPlace6 - 10, 160), false},
+        HeldCase{"A310MsPeriodWhileTheMachineHiccuped",
+                 Grid(1000, 310, 13),
+                 {},
+                 Hiccups(900, 4000),
+                 false},
         HeldCase{"HeldBack300MsWhileTheMachineRan",
                  Grid(1000, 301, 13),
                  OneLate(13, 6, 300),
@@ -150,6 +169,10 @@ TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {
   held.holdUps.push_back({At(next - 5 * 301), At(next - 5 * 301 + 400)});
   EXPECT_FALSE(e2e::OffGrid({before, after(next + 301)}, 301, held))
       << "a hold-up of more than a period made one tick of two";
+  e2e::Allowance heldUnderWine = held;
+  heldUnderWine.holdUps.front().underWine = true;
+  EXPECT_TRUE(e2e::OffGrid({before, after(next + 301)}, 301, heldUnderWine))
+      << "only Wine's server was held: no proof that a tick was merged, not dropped";
   EXPECT_TRUE(e2e::OffGrid({before, after(next + 150)}, 301, held))
       << "the timer was started anew, held or not";
   // Its first tick held back 160 ms, more than half a period, by a hold-up

@@ -419,10 +419,8 @@ int main(int argc, char** argv) {
   }
   for (int i = first; i < argc; ++i) programCommand.emplace_back(argv[i]);
   if (!wineHoldUps.empty() && !programCommand.empty()) {
-    // Started as the program is, by the same launcher, in the same prefix.
-    std::vector<std::string> meter(programCommand.begin(), programCommand.end() - 1);
-    meter.insert(meter.end(), {wineHoldUps, "1200"});
-    if (std::string why; !e2e::StartWineHoldUpMeter(meter, why)) {
+    // Started by the program's launcher, in the same prefix.
+    if (std::string why; !e2e::StartWineHoldUpMeter(programCommand.front(), wineHoldUps, why)) {
       std::fprintf(stderr, "%s\n", why.c_str());
       return 2;
     }

@@ -291,8 +291,17 @@ class WineDesktop : public ::testing::Test {
     const std::size_t expected =
         places - std::min(places, e2e::PlacesHeld(allowance, from, Clock::now(), kPeriod));
     EXPECT_GE(beat.ticks.size() + 1, expected) << "the beat stopped while " << during;
-    const auto offGrid = e2e::OffGrid(beat, kPeriod, allowance);
-    EXPECT_FALSE(offGrid) << "while " << during << ": " << *offGrid;
+    // Where a hold-up took the whole watch, the count above is all there is.
+    const e2e::Grid grid = e2e::FitGrid({beat}, kPeriod, allowance);
+    EXPECT_TRUE(!grid.fault || grid.allInABacklog) << "while " << during << ": " << *grid.fault;
+  }
+
+  // Four ticks or more in `changes`, on the grid of the period.
+  void ExpectBeatOf(const std::vector<Change>& changes, const char* when) {
+    const e2e::Beat beat = Beat(changes);
+    EXPECT_GE(beat.ticks.size(), 4U) << "the lamps do not alternate " << when;
+    const auto offGrid = e2e::OffGrid(beat, kPeriod, e2e::TickAllowance(emulated));
+    EXPECT_FALSE(offGrid) << when << ": " << *offGrid;
   }
 
   void CloseAndExpectExitZero() {
@@ -471,8 +480,7 @@ TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   EXPECT_NEAR(across, 130, 3);
 
   // Until the first state and four ticks: a busy machine may hold some back.
-  const std::vector<Change> changes = Watch(6000ms, 2, 5);
-  EXPECT_GE(Beat(changes).ticks.size(), 4U) << "the lamps do not alternate at the new size";
+  ExpectBeatOf(Watch(6000ms, 2, 5), "at the new size");
   CloseAndExpectExitZero();
 }
 
@@ -529,7 +537,7 @@ TEST_P(DensityChangeAway, KeepsItsStateAndIsRestoredAtTheNewSize) {
   ASSERT_TRUE(capture.Taken());
   ExpectFaceOutsideTheControls(capture, 2);
   // Until the first state and four ticks: a busy machine may hold some back.
-  EXPECT_GE(Beat(Watch(6000ms, 2, 5)).ticks.size(), 4U) << "the lamps do not alternate";
+  ExpectBeatOf(Watch(6000ms, 2, 5), "restored");
   CloseAndExpectExitZero();
 }
 
@@ -754,8 +762,7 @@ int main(int argc, char** argv) {
   beatExe = argv[first + 1];
   probeExe = argv[first + 2];
   inspectExe = argv[first + 3];
-  if (std::string why;
-      !holdUpsExe.empty() && !e2e::StartWineHoldUpMeter({wine, holdUpsExe, "1200"}, why)) {
+  if (std::string why; !holdUpsExe.empty() && !e2e::StartWineHoldUpMeter(wine, holdUpsExe, why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 2;
   }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstdio>
 #include <mutex>
 
 namespace ui::qt {
@@ -20,15 +21,23 @@ bool IsAboutTheBrokenConnection(const QString& message) {
 // The lock is held while the line is printed: a second thread that heard
 // of the same loss waits here, so it cannot end the process before the line
 // is out, and then leaves its own out.
+void Print(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (printedBefore) {
+    printedBefore(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
+}
+
 void PrintTheLossOnce(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (!IsAboutTheBrokenConnection(message)) {
-    printedBefore(type, context, message);
+    Print(type, context, message);
     return;
   }
   const std::lock_guard lock(sayingMutex);
   if (saidTheConnectionBroke) return;
   saidTheConnectionBroke = true;
-  printedBefore(type, context, message);
+  Print(type, context, message);
 }
 
 }  // namespace
