@@ -208,8 +208,10 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   const std::vector<Stall> longHoldUps = holdUps.Spans(periodMs / 2);
   const Clock::duration backlog = HoldUps::ToDuration(periodMs / 2 + lagMs);
   std::vector<std::vector<const Change*>> runs;
+  std::vector<bool> watchedSinceTheRunBefore;  // a run cut from the same watch
   for (const Beat& watch : watches) {
     runs.emplace_back();
+    watchedSinceTheRunBefore.push_back(false);
     const Change* before = nullptr;
     bool cut = false;
     for (const Change& tick : watch.ticks) {
@@ -223,12 +225,20 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       }
       before = &tick;
       if (inBacklog) continue;
-      if (cut && !runs.back().empty()) runs.emplace_back();
+      if (cut && !runs.back().empty()) {
+        runs.emplace_back();
+        watchedSinceTheRunBefore.push_back(true);
+      }
       cut = false;
       runs.back().push_back(&tick);
     }
   }
-  std::erase_if(runs, [](const auto& run) { return run.empty(); });
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    if (!runs[i].empty()) continue;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+    watchedSinceTheRunBefore.erase(watchedSinceTheRunBefore.begin() +
+                                   static_cast<std::ptrdiff_t>(i));
+  }
 
   // Each tick's place on the grid: the next place after the tick before it
   // in the same run; for the first of a later run, the place the grid of
@@ -239,7 +249,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     long long merged;  // places before it that brought no tick of their own
   };
   std::vector<Placed> ticks;
-  for (const auto& run : runs) {
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto& run = runs[r];
     for (std::size_t i = 0; i < run.size(); ++i) {
       const Change& tick = *run[i];
       long long place = 0;
@@ -266,9 +277,12 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         // keep Wine's server busy while the window is minimised, and ticks
         // dropped then must not pass for it.
         const auto due = [&](long long at) { return origin + (at - ticks.front().place) * period; };
+        // Watched throughout, the lamps were seen to alternate, and any
+        // hold-up may have made one tick of two.
+        const HoldUps& witness = watchedSinceTheRunBefore[r] ? holdUps : machinesOwn;
         bool mayHaveMerged = false;
         for (long long at = ticks.back().place + 1; at < place; ++at) {
-          mayHaveMerged = mayHaveMerged || machinesOwn.ResumedAfter(due(at)) >= due(at + 1);
+          mayHaveMerged = mayHaveMerged || witness.ResumedAfter(due(at)) >= due(at + 1);
         }
         const bool placeLightsTheFirstsLamps = (place - merged - ticks.front().place) % 2 == 0;
         if (mayHaveMerged &&
@@ -348,15 +362,19 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   return grid;
 }
 
-std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,
-                       double periodMs) {
+double HeldMs(const Allowance& allowance, Clock::time_point from, Clock::time_point to) {
   double heldMs = 0;
   for (const Stall& span : HoldUps(allowance.holdUps, allowance.lagMs).Spans(0)) {
     const Clock::time_point start = std::max(span.from, from);
     const Clock::time_point end = std::min(span.to, to);
     if (end > start) heldMs += Ms(end - start);
   }
-  return static_cast<std::size_t>(heldMs / periodMs);
+  return heldMs;
+}
+
+std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,
+                       double periodMs) {
+  return static_cast<std::size_t>(HeldMs(allowance, from, to) / periodMs);
 }
 
 Clock::time_point MidGap(const Grid& grid, double periodMs, Clock::time_point after) {

@@ -153,6 +153,9 @@ inline std::optional<std::string> OffGrid(const Beat& beat, double periodMs,
   return OffGrid(std::vector<Beat>{beat}, periodMs, allowance);
 }
 
+// How long the allowance's hold-ups took from `from` to `to`, in ms,
+// overlaps counted once.
+double HeldMs(const Allowance& allowance, Clock::time_point from, Clock::time_point to);
 // How many whole periods of `periodMs` the allowance's hold-ups took from
 // `from` to `to`: ticks that many fewer may come in a watch of that span.
 std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,

@@ -157,6 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
             "StartedAnewHalfAPeriodOff", Grid(1000, 301, 13, 150, 7), {}, EverySecond(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(GridFit, WatchedThroughAHoldUpUnderWineTheLampsMayBeATickBehind) {
+  // Seen alternating all along: only while no one watched must the machine
+  // itself vouch for a merged tick.
+  const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(PlacesThreeAndFourMerged(156)));
+  e2e::Allowance underWine;
+  underWine.holdUps.push_back({At(1000 + 3 * 301 - 10), At(1000 + 4 * 301 + 150), true});
+  EXPECT_FALSE(e2e::OffGrid(beat, 301, underWine));
+}
+
 TEST(GridFit, AWatchAfterUnwatchedTimeMustStandOnTheSameGrid) {
   const e2e::Beat before = e2e::ReadBeatFromStart(Seen(Grid(1000, 301, 8)));
   // Five places later, on the grid, or a tick missing, or started anew.

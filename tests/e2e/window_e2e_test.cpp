@@ -84,9 +84,16 @@ class RealWindow : public ::testing::Test {
   // them in a fixed time; a loop that starves the timer shows none, and the
   // median gap still tells the pace. No gap may be longer than a held-back
   // tick makes it (about 700 ms emulated): the beat does not stall.
+  // A gap may be longer by the time the machine or Wine was held in it.
   std::vector<double> BeatsDuringALoop() {
-    const std::vector<double> gaps = Beats(Watch(5000ms, 6));
-    for (const double gap : gaps) EXPECT_LT(gap, 1000) << "the beat stalled";
+    const std::vector<e2e::Change> changes = Watch(5000ms, 6);
+    const std::vector<double> gaps = Beats(changes);
+    const e2e::Beat beat = e2e::ReadBeat(changes);
+    const e2e::Allowance allowance = e2e::TickAllowance(emulated);
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      const double held = e2e::HeldMs(allowance, beat.ticks[i].earliest, beat.ticks[i + 1].latest);
+      EXPECT_LT(gaps[i] - held, 1000) << "the beat stalled (held " << held << " ms in the gap)";
+    }
     return gaps;
   }
 
