@@ -1,5 +1,7 @@
 #include "tests/e2e/lamps.h"
 
+#include "tests/e2e/hold_up_spans.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,10 +13,6 @@
 namespace e2e {
 
 namespace {
-
-double Ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 bool Lit(const Lamps& lamps) { return lamps == kLeftLit || lamps == kRightLit; }
 
@@ -108,97 +106,11 @@ Allowance TickAllowance(const std::optional<Allowance>& emulated) {
   return allowance;
 }
 
-namespace {
-
-// The hold-ups the meters saw, in the order they began.
-class HoldUps {
- public:
-  HoldUps(std::vector<Stall> stalls, double lagMs)
-      : lag_(ToDuration(lagMs)), stalls_(std::move(stalls)) {
-    std::sort(stalls_.begin(), stalls_.end(),
-              [](const Stall& a, const Stall& b) { return a.from < b.from; });
-  }
-
-  // Only those of the machine's own meter.
-  HoldUps MachinesOwn() const {
-    std::vector<Stall> own;
-    std::copy_if(stalls_.begin(), stalls_.end(), std::back_inserter(own),
-                 [](const Stall& stall) { return !stall.underWine; });
-    return HoldUps(std::move(own), Ms(lag_));
-  }
-
-  // When the machine was running again after `due`: a hold-up that began
-  // before the tick was on the screen (by `due` and the lag) and ended after
-  // `due` puts it off to its end, and so does one that overlaps it or
-  // follows it at once (within the meter's grain); one that follows a
-  // while later does not, or a stream of short ones would excuse anything.
-  Clock::time_point ResumedAfter(Clock::time_point due) const {
-    Clock::time_point resumed = due;
-    Clock::time_point reach = due + lag_;
-    for (const Stall& stall : stalls_) {
-      if (stall.from > reach) break;
-      if (stall.to > resumed) {
-        resumed = stall.to;
-        reach = resumed + kGrain;
-      }
-    }
-    return resumed;
-  }
-
-  // The spans in which the machine was held: hold-ups that overlap or
-  // follow at once taken as one; those of at least `minMs`.
-  std::vector<Stall> Spans(double minMs) const {
-    std::vector<Stall> spans;
-    for (const Stall& stall : stalls_) {
-      if (!spans.empty() && stall.from <= spans.back().to + kGrain) {
-        spans.back().to = std::max(spans.back().to, stall.to);
-      } else {
-        spans.push_back(stall);
-      }
-    }
-    std::erase_if(spans, [&](const Stall& span) { return Ms(span.to - span.from) < minMs; });
-    return spans;
-  }
-
-  // The longest hold-up that overlapped `from` to `to`, in ms.
-  double LongestBetween(Clock::time_point from, Clock::time_point to) const {
-    double longest = 0;
-    for (const Stall& stall : stalls_) {
-      if (stall.to > from && stall.from < to)
-        longest = std::max(longest, Ms(stall.to - stall.from));
-    }
-    return longest;
-  }
-
-  std::string Summary() const {
-    double longest = 0;
-    for (const Stall& stall : stalls_) longest = std::max(longest, Ms(stall.to - stall.from));
-    std::ostringstream text;
-    text << "the meters saw " << stalls_.size() << " hold-ups, the longest " << longest << " ms";
-    return text.str();
-  }
-
-  // The meters' grain: a hold-up that begins within it of another's end is
-  // the same hold-up.
-  static constexpr Clock::duration kGrain = std::chrono::milliseconds(3);
-
-  static Clock::duration ToDuration(double ms) {
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double, std::milli>(ms));
-  }
-
- private:
-  Clock::duration lag_;
-  std::vector<Stall> stalls_;
-};
-
-}  // namespace
-
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance) {
   const double lagMs = allowance.lagMs;
   const HoldUps holdUps(allowance.holdUps, lagMs);
   const HoldUps machinesOwn = holdUps.MachinesOwn();
-  const Clock::duration period = HoldUps::ToDuration(periodMs);
+  const Clock::duration period = ToDuration(periodMs);
   // The ticks in runs that stand on the grid one place after another: each
   // watch, cut where the machine or Wine was held back for half a period
   // or more. What came while it was held, and up to half a period and the
@@ -206,7 +118,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   // that passed, or two close together, and no grid says which place each
   // stands for, so those ticks are not judged.
   const std::vector<Stall> longHoldUps = holdUps.Spans(periodMs / 2);
-  const Clock::duration backlog = HoldUps::ToDuration(periodMs / 2 + lagMs);
+  const Clock::duration backlog = ToDuration(periodMs / 2 + lagMs);
   std::vector<std::vector<const Change*>> runs;
   std::vector<bool> watchedSinceTheRunBefore;  // a run cut from the same watch
   for (const Beat& watch : watches) {
@@ -219,7 +131,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       const Clock::time_point due = before ? before->earliest + period : tick.earliest;
       bool inBacklog = false;
       for (const Stall& held : longHoldUps) {
-        inBacklog = inBacklog || (due >= held.from - HoldUps::ToDuration(lagMs) &&
+        inBacklog = inBacklog || (due >= held.from - ToDuration(lagMs) &&
                                   held.from <= tick.earliest && tick.earliest <= held.to + backlog);
         cut = cut || (before && before->earliest < held.from && held.from <= tick.earliest);
       }
@@ -268,7 +180,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
                            Ms(placed.tick->latest - ticks.front().tick->latest) -
                                static_cast<double>(placed.place - ticks.front().place) * periodMs);
         }
-        const Clock::time_point origin = ticks.front().tick->latest + HoldUps::ToDuration(soFar);
+        const Clock::time_point origin = ticks.front().tick->latest + ToDuration(soFar);
         place = ticks.front().place +
                 static_cast<long long>(std::floor(Ms(tick.earliest - origin) / periodMs + 0.15));
         // A hold-up of the machine from one place past the next made one
@@ -332,7 +244,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   for (const Placed& placed : ticks) {
     origin = std::min(origin, Ms(placed.tick->latest - reference) - shift(placed));
   }
-  grid.origin = reference + HoldUps::ToDuration(origin);
+  grid.origin = reference + ToDuration(origin);
 
   // How much later than its place, the machine's hold-ups and the lag each
   // tick was seen at the soonest it can have come.
@@ -340,7 +252,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   std::size_t lateCount = 0;
   double latest = 0;
   for (std::size_t i = 0; i < ticks.size(); ++i) {
-    const Clock::time_point due = grid.origin + HoldUps::ToDuration(shift(ticks[i]));
+    const Clock::time_point due = grid.origin + ToDuration(shift(ticks[i]));
     const double by = Ms(ticks[i].tick->earliest - holdUps.ResumedAfter(due)) - lagMs;
     if (by <= 0) continue;
     late << (lateCount++ ? ", " : "") << "tick " << i << " by " << by << " ms";
@@ -363,13 +275,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
 }
 
 double HeldMs(const Allowance& allowance, Clock::time_point from, Clock::time_point to) {
-  double heldMs = 0;
-  for (const Stall& span : HoldUps(allowance.holdUps, allowance.lagMs).Spans(0)) {
-    const Clock::time_point start = std::max(span.from, from);
-    const Clock::time_point end = std::min(span.to, to);
-    if (end > start) heldMs += Ms(end - start);
-  }
-  return heldMs;
+  return HoldUps(allowance.holdUps, allowance.lagMs).HeldMs(from, to);
 }
 
 std::size_t PlacesHeld(const Allowance& allowance, Clock::time_point from, Clock::time_point to,

@@ -1,7 +1,10 @@
 #include "tests/e2e/timer_report.h"
 
+#include "tests/e2e/program_beat.h"
+
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -14,6 +17,21 @@ long long Nanoseconds(clockid_t clock) {
   timespec now{};
   clock_gettime(clock, &now);
   return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// Why a stamp of the program's cannot be on the test's clock: it lies
+// outside the run, from `started`, taken before the program started, to
+// `read`, taken before its output was read; empty where it lies inside.
+std::string OutsideTheRun(Clock::time_point at, Clock::time_point started, Clock::time_point read,
+                          const char* what) {
+  if (at >= started && at <= read) return "";
+  std::ostringstream why;
+  why << "a reported " << what << " lies "
+      << std::chrono::duration<double, std::milli>(at - started).count()
+      << " ms after the program's start and "
+      << std::chrono::duration<double, std::milli>(read - started).count()
+      << " ms passed before its output was read: its clock is not the test's";
+  return why.str();
 }
 
 }  // namespace
@@ -84,14 +102,8 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
       continue;
     }
     const Clock::time_point at{std::chrono::nanoseconds(monotonic)};
-    if (at < started || at > read) {
-      std::ostringstream why;
-      why << "a reported timer start lies "
-          << std::chrono::duration<double, std::milli>(at - started).count()
-          << " ms after the program's start and "
-          << std::chrono::duration<double, std::milli>(read - started).count()
-          << " ms passed before its output was read: its clock is not the test's";
-      return {std::nullopt, why.str()};
+    if (std::string why = OutsideTheRun(at, started, read, "timer start"); !why.empty()) {
+      return {std::nullopt, why};
     }
     armings.push_back({at, period});
   }
@@ -102,6 +114,32 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
     return {first, ""};
   }
   return {std::nullopt, "the program's output reports no timer armed for 1000 ms"};
+}
+
+ProgramTicks ReadProgramTicks(const std::string& output, Clock::time_point started,
+                              Clock::time_point read) {
+  static const std::regex tick(
+      R"(beat-test: tick at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, lamps ([0-9a-f]{1,8}) ([0-9a-f]{1,8}))");
+  // The program's colours are 0x00BBGGRR.
+  const auto lamp = [](const std::string& colour) {
+    const unsigned long bgr = std::stoul(colour, nullptr, 16);
+    return Classify(Rgb{static_cast<int>(bgr & 0xff), static_cast<int>((bgr >> 8) & 0xff),
+                        static_cast<int>((bgr >> 16) & 0xff)});
+  };
+  const long long rawAhead = MonotonicAheadOfRaw();
+  ProgramTicks ticks;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch found;
+    if (!std::regex_search(line, found, tick)) continue;
+    const auto at = WineCounterOnTestsClock(std::stoll(found[1]), std::stoll(found[2]), rawAhead);
+    if (!at) return {{}, "the program reported a tick out of range: " + line};
+    if (std::string why = OutsideTheRun(*at, started, read, "tick"); !why.empty()) {
+      return {{}, why};
+    }
+    ticks.ticks.push_back({*at, *at, Lamps{lamp(found[3]), lamp(found[4])}});
+  }
+  return ticks;
 }
 
 std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first) {
@@ -156,7 +194,7 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
                            Clock::time_point shown, const TimerReport* report,
-                           const Allowance& allowance) {
+                           const Allowance& allowance, const std::vector<Change>* programTicks) {
   using namespace std::chrono_literals;
   const bool armedKnown = report && report->first;
   const Clock::time_point firstTickAtTheSoonest =
@@ -169,8 +207,20 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     watch.faults.push_back("no tick was seen");
     return watch;
   }
-  watch.grid = FitGrid({watch.beat}, 301, allowance);
-  if (watch.grid.fault) watch.faults.push_back(*watch.grid.fault);
+  if (programTicks && !programTicks->empty()) {
+    // Its first tick's timing is the report's to judge; from there on, the
+    // program's own ticks and what the screen made of them.
+    const Clock::time_point from =
+        std::max(changes.front().earliest, programTicks->front().earliest);
+    const ProgramBeat judged =
+        JudgeByTheProgram(*programTicks, {watch.beat}, 301, allowance, from, changes.back().latest);
+    watch.grid = judged.grid;
+    watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
+  } else {
+    if (programTicks) watch.faults.push_back("the program reported no tick");
+    watch.grid = FitGrid({watch.beat}, 301, allowance);
+    if (watch.grid.fault) watch.faults.push_back(*watch.grid.fault);
+  }
   const auto append = [&watch](const std::vector<std::string>& more) {
     watch.faults.insert(watch.faults.end(), more.begin(), more.end());
   };

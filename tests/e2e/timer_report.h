@@ -55,6 +55,17 @@ struct TimerReport {
 TimerReport ReadTimerReport(const std::string& output, Clock::time_point started,
                             Clock::time_point read);
 
+// Every tick the program reports (the Windows probe tells of each, stamped
+// just before the program serves it, with the colours the lamps then
+// have), on the test's clock, each as a change of the lamps at its stamp;
+// or why none can be read (a stamp outside the run, as ReadTimerReport).
+struct ProgramTicks {
+  std::vector<Change> ticks;
+  std::string why;
+};
+ProgramTicks ReadProgramTicks(const std::string& output, Clock::time_point started,
+                              Clock::time_point read);
+
 // A first tick may come this much later than its 1000 ms: the program's
 // start-up work (its first paint, its fonts) can hold it back on a busy
 // machine. A first period wrong by a whole slider period (1301 ms) fails.
@@ -83,7 +94,9 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 // reading, as a watch that began late sees it. And the first period as the
 // program lived it where it reports it (`report`), or else only what a
 // time taken before the program started (`started`) can show: a first
-// tick sooner than 1000 ms after it, where the start was seen.
+// tick sooner than 1000 ms after it, where the start was seen. Where the
+// program tells of every tick (`programTicks`), the beat is judged by them
+// and by what the screen made of them (JudgeByTheProgram), its grid theirs.
 struct FirstWatch {
   Beat beat;
   Grid grid;
@@ -91,6 +104,7 @@ struct FirstWatch {
 };
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
                            Clock::time_point shown, const TimerReport* report,
-                           const Allowance& allowance);
+                           const Allowance& allowance,
+                           const std::vector<Change>* programTicks = nullptr);
 
 }  // namespace e2e

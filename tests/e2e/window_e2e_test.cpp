@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/program_beat.h"
 #include "tests/e2e/program_output.h"
 #include "tests/e2e/stall_meter.h"
 #include "tests/e2e/timer_report.h"
@@ -118,6 +120,18 @@ class RealWindow : public ::testing::Test {
     }
   }
 
+  // Where the program tells of every tick (the Windows probe), its beat
+  // from `from` to `to` by its own ticks and what the screen's `watches`
+  // made of them; nothing where it does not.
+  std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program,
+                                               const std::vector<e2e::Beat>& watches,
+                                               double periodMs, Clock::time_point from,
+                                               Clock::time_point to) {
+    if (!reportsTimer) return std::nullopt;
+    return e2e::JudgeReportedBeat([&program] { return program.Output(); }, started, watches,
+                                  periodMs, e2e::TickAllowance(emulated), from, to);
+  }
+
   static std::map<std::string, std::string> Environment() {
     return preload.empty() ? std::map<std::string, std::string>{}
                            : e2e::PreloadEnvironment(preload);
@@ -133,6 +147,9 @@ class RealWindow : public ::testing::Test {
   // The ticks seen before the window is minimised, and their grid.
   e2e::Beat beforeMinimised;
   e2e::Grid grid;
+  // The first tick the first watch saw: the program's own ticks are judged
+  // from there.
+  Clock::time_point watchedFrom;
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -167,11 +184,19 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
         "both lamps black until the first tick a second after the timer's start, then 301 ms");
     const std::vector<e2e::Change> changes = Watch(4000ms);
     std::optional<e2e::TimerReport> report;
+    std::optional<e2e::ProgramTicks> ticks;
     if (!preload.empty() || reportsTimer) {
-      report = e2e::ReadTimerReport(program.Output(), started, Clock::now());
+      const std::string output =
+          reportsTimer ? e2e::AwaitTicksReported([&program] { return program.Output(); }, started,
+                                                 Clock::now(), 301)
+                       : program.Output();
+      report = e2e::ReadTimerReport(output, started, Clock::now());
+      if (reportsTimer) ticks = e2e::ReadProgramTicks(output, started, Clock::now());
     }
-    const e2e::FirstWatch first = e2e::CheckFirstWatch(
-        changes, started, shown, report ? &*report : nullptr, e2e::TickAllowance(emulated));
+    if (ticks && !ticks->why.empty()) ADD_FAILURE() << ticks->why;
+    const e2e::FirstWatch first =
+        e2e::CheckFirstWatch(changes, started, shown, report ? &*report : nullptr,
+                             e2e::TickAllowance(emulated), ticks ? &ticks->ticks : nullptr);
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
@@ -179,6 +204,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
     grid = first.grid;
     beforeMinimised = first.beat;
+    watchedFrom = first.beat.ticks.front().earliest;
   }
 
   {
@@ -245,13 +271,22 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     EXPECT_GE(beat.ticks.size(), 5U);
-    const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::TickAllowance(emulated));
-    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    // The program's own ticks, where it tells of them, were counted
+    // throughout, minimised too; the screen's only in the two watches.
+    if (const auto judged = ByTheProgram(program, {beat}, 301, watchedFrom, Clock::now())) {
+      for (const std::string& fault : judged->faults) {
+        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
+      }
+    } else {
+      const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::TickAllowance(emulated));
+      EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    }
   }
 
   {
     SCOPED_TRACE("Home on the slider slows the beat to about one a second");
     x.Activate(window);
+    const Clock::time_point pressed = Clock::now();
     x.PressKey("Home");
     const std::vector<e2e::Change> changes = Watch(5500ms);
     const e2e::Beat beat = e2e::ReadBeat(changes);
@@ -266,8 +301,32 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       slow.ticks.erase(slow.ticks.begin());
     }
     ASSERT_GE(slow.ticks.size(), 3U) << e2e::Report(changes, beat, started);
-    const auto offGrid = e2e::OffGrid(slow, 1000, e2e::TickAllowance(emulated));
-    EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    // By the program's own ticks where it tells of them: the same, from the
+    // first that a long gap follows.
+    const Clock::time_point watched = Clock::now();
+    std::optional<e2e::ProgramBeat> judged;
+    if (reportsTimer) {
+      const e2e::ProgramTicks ticks = e2e::ReadProgramTicks(
+          e2e::AwaitTicksReported([&program] { return program.Output(); }, started, watched, 1000),
+          started, Clock::now());
+      std::vector<e2e::Change> after;
+      std::copy_if(ticks.ticks.begin(), ticks.ticks.end(), std::back_inserter(after),
+                   [&](const e2e::Change& tick) { return tick.earliest >= pressed; });
+      while (after.size() > 1 && after[1].earliest - after[0].earliest < 650ms) {
+        after.erase(after.begin());
+      }
+      if (!after.empty()) {
+        judged = ByTheProgram(program, {slow}, 1000, after.front().earliest, watched);
+      }
+    }
+    if (judged) {
+      for (const std::string& fault : judged->faults) {
+        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
+      }
+    } else {
+      const auto offGrid = e2e::OffGrid(slow, 1000, e2e::TickAllowance(emulated));
+      EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
+    }
   }
 
   {

@@ -28,6 +28,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/program_beat.h"
 #include "tests/e2e/program_output.h"
 #include "tests/e2e/stall_meter.h"
 #include "tests/e2e/x_display.h"
@@ -107,7 +108,11 @@ class WineDesktop : public ::testing::Test {
   }
 
   // Starts `command` and waits for its window's first paint.
+  // A probe (the program with a mode) tells of every tick; the program as
+  // it ships does not.
   void Start(const std::vector<std::string>& command) {
+    started_ = Clock::now();
+    tellsTicks_ = command.size() > 2;
     program_ = std::make_unique<e2e::ChildProcess>(command);
     window_ = x_.WaitForWindow("super :)", 60s);
     ASSERT_NE(window_, 0U) << "no window appeared; its output:\n" << program_->Output();
@@ -285,6 +290,11 @@ class WineDesktop : public ::testing::Test {
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const Clock::time_point from = Clock::now();
     const e2e::Beat beat = Beat(Watch(duration));
+    if (const auto judged = ByTheProgram({beat}, from, Clock::now())) {
+      for (const std::string& fault : judged->faults)
+        ADD_FAILURE() << "while " << during << ": " << fault;
+      return;
+    }
     const e2e::Allowance allowance = e2e::TickAllowance(emulated);
     // A tick fewer for each period the machine or Wine was held back.
     const auto places = static_cast<std::size_t>(duration.count() / kPeriod);
@@ -300,8 +310,23 @@ class WineDesktop : public ::testing::Test {
   void ExpectBeatOf(const std::vector<Change>& changes, const char* when) {
     const e2e::Beat beat = Beat(changes);
     EXPECT_GE(beat.ticks.size(), 4U) << "the lamps do not alternate " << when;
+    if (beat.ticks.empty()) return;
+    if (const auto judged = ByTheProgram({beat}, beat.ticks.front().earliest, Clock::now())) {
+      for (const std::string& fault : judged->faults) ADD_FAILURE() << when << ": " << fault;
+      return;
+    }
     const auto offGrid = e2e::OffGrid(beat, kPeriod, e2e::TickAllowance(emulated));
     EXPECT_FALSE(offGrid) << when << ": " << *offGrid;
+  }
+
+  // Where the program tells of every tick (a probe), its beat from `from`
+  // to `to` by its own ticks and what the screen's `watches` made of them;
+  // nothing where it does not.
+  std::optional<e2e::ProgramBeat> ByTheProgram(const std::vector<e2e::Beat>& watches,
+                                               Clock::time_point from, Clock::time_point to) {
+    if (!tellsTicks_) return std::nullopt;
+    return e2e::JudgeReportedBeat([this] { return program_->Output(); }, started_, watches, kPeriod,
+                                  e2e::TickAllowance(emulated), from, to);
   }
 
   void CloseAndExpectExitZero() {
@@ -317,12 +342,14 @@ class WineDesktop : public ::testing::Test {
 
   e2e::XDisplay x_;
   std::unique_ptr<e2e::ChildProcess> program_;
+  Clock::time_point started_;  // before the program started
+  bool tellsTicks_ = false;
   Window window_ = 0;
   Place place_;
 };
 
 TEST_F(WineDesktop, MaximisedItIsFaceColourOutsideTheControlsAndRestoredAsStored) {
-  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "beat"}));
   const Place stored = place_;
   EXPECT_EQ(stored.window.x, 192);
   EXPECT_EQ(stored.window.y, 124);
@@ -352,7 +379,7 @@ TEST_F(WineDesktop, MaximisedItIsFaceColourOutsideTheControlsAndRestoredAsStored
 }
 
 TEST_F(WineDesktop, BeatsOnWhileTheSystemRunsItsOwnLoops) {
-  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "beat"}));
   {
     SCOPED_TRACE("dragged by its caption, the button held");
     const e2e::Point from = OnScreen(place_.caption);
@@ -420,12 +447,18 @@ TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
 // The timer goes on while the window is minimised: the ticks after restore
 // stand on the grid of those before, not on one started anew.
 TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
-  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "beat"}));
   // Each watch until the first state and five ticks: a busy machine may
   // hold some back.
   const e2e::Beat before = Beat(Watch(6000ms, 1, 6));
   ASSERT_GE(before.ticks.size(), 5U);
-  const e2e::Grid grid = e2e::FitGrid({before}, kPeriod, e2e::TickAllowance(emulated));
+  // The program tells of its ticks: they are judged from the first seen on,
+  // minimised too.
+  const Clock::time_point from = before.ticks.front().earliest;
+  const auto judged = ByTheProgram({before}, from, Clock::now());
+  ASSERT_TRUE(judged) << "the probe told of no tick";
+  for (const std::string& fault : judged->faults) ADD_FAILURE() << fault;
+  const e2e::Grid grid = judged->grid;
   ASSERT_FALSE(grid.fault) << *grid.fault;
   // Minimised and restored each in the middle of a gap: a timer started
   // anew on restore would stand about half a period off the grid.
@@ -452,8 +485,11 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   std::this_thread::sleep_for(300ms);
   const e2e::Beat after = Beat(Watch(6000ms, 1, 6));
   ASSERT_GE(after.ticks.size(), 5U);
-  const auto offGrid = e2e::OffGrid({before, after}, kPeriod, e2e::TickAllowance(emulated));
-  EXPECT_FALSE(offGrid) << "a tick after the restore is off the grid: " << *offGrid;
+  const auto since = ByTheProgram({after}, from, Clock::now());
+  ASSERT_TRUE(since) << "the probe told of no tick";
+  for (const std::string& fault : since->faults) {
+    ADD_FAILURE() << "minimised and restored: " << fault;
+  }
   CloseAndExpectExitZero();
 }
 

@@ -27,10 +27,16 @@
 //   probe.exe slow-tick    sets the slider to its fastest (1 ms) and makes
 //                          every tick take 3 ms: the timer is always due
 //                          again before its tick has been served
+//   probe.exe beat         nothing more: the program as it ships, with the
+//                          reports below
 //
 // In every mode it tells on standard output when it arms a timer, stamped
 // with the performance counter just before the call, so that the tests
-// measure the first period from the program's side of the machine.
+// measure the first period from the program's side of the machine. And but
+// for slow-tick (a thousand a second) it tells of every tick, stamped just
+// before the program serves it, with the colours the lamps then have: the
+// program's own account of its beat, which the screen may show late or,
+// where Wine paints two ticks at once, not at all.
 
 #include <chrono>
 #include <cstdio>
@@ -52,9 +58,35 @@
 
 namespace {
 
+bool reportTicks = true;
+
+// Between the desktop's timer and the component it serves: tells of each tick.
+class ReportingListener : public ui::TimerListener {
+ public:
+  explicit ReportingListener(ui::TimerListener& served) : served_(served) {}
+
+  void TimerFired() noexcept override {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    served_.TimerFired();
+    if (!reportTicks || !Form1) return;
+    std::printf(
+        "beat-test: tick at QueryPerformanceCounter %lld of %lld a second, lamps %06lx %06lx\n",
+        static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart),
+        static_cast<unsigned long>(Form1->Shape1->Brush().Color()),
+        static_cast<unsigned long>(Form1->Shape2->Brush().Color()));
+    std::fflush(stdout);
+  }
+
+ private:
+  ui::TimerListener& served_;
+};
+
 class ReportingTimer : public ui::TimerPeer {
  public:
-  explicit ReportingTimer(std::unique_ptr<ui::TimerPeer> timer) : timer_(std::move(timer)) {}
+  ReportingTimer(ui::Desktop& desktop, ui::TimerListener& served)
+      : listener_(served), timer_(desktop.CreateTimer(listener_)) {}
 
   bool Start(std::uint32_t periodMs) override {
     LARGE_INTEGER now, frequency;
@@ -71,6 +103,7 @@ class ReportingTimer : public ui::TimerPeer {
   void Stop() override { timer_->Stop(); }
 
  private:
+  ReportingListener listener_;  // before the timer, which calls it
   std::unique_ptr<ui::TimerPeer> timer_;
 };
 
@@ -82,7 +115,7 @@ class ReportingDesktop : public ui::Desktop {
     return windows_.OpenWindow(spec, listener);
   }
   std::unique_ptr<ui::TimerPeer> CreateTimer(ui::TimerListener& listener) override {
-    return std::make_unique<ReportingTimer>(windows_.CreateTimer(listener));
+    return std::make_unique<ReportingTimer>(windows_, listener);
   }
   ui::TColor SystemColor(int index) const override { return windows_.SystemColor(index); }
   void RunLoop() override { windows_.RunLoop(); }
@@ -189,10 +222,10 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "error-box" && mode != "dpi-before-show" && mode != "dpi-change" &&
       mode != "dpi-change-maximised" && mode != "dpi-change-minimised" && mode != "set-face" &&
-      mode != "slow-tick") {
+      mode != "slow-tick" && mode != "beat") {
     MessageBoxA(nullptr,
                 "usage: probe.exe error-box|dpi-before-show|dpi-change|dpi-change-maximised|"
-                "dpi-change-minimised|set-face|slow-tick",
+                "dpi-change-minimised|set-face|slow-tick|beat",
                 nullptr, MB_OK);
     return 2;
   }
@@ -210,7 +243,10 @@ int main(int argc, char** argv) {
       if (mode == "dpi-change-maximised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Maximised>);
       if (mode == "dpi-change-minimised") SetTimer(nullptr, 0, kPollMs, MoveWhenAway<Minimised>);
       if (mode == "set-face") SetTimer(nullptr, 0, kPollMs, SetFaceAfterFirstTick);
-      if (mode == "slow-tick") SlowDownTicks();
+      if (mode == "slow-tick") {
+        reportTicks = false;
+        SlowDownTicks();
+      }
       ui::Application->Run();
     });
   } catch (const std::exception& error) {  // the desktop itself failed

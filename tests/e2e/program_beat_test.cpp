@@ -1,0 +1,189 @@
+// How the real-window tests judge a beat by the program's own account of
+// its ticks (the Windows probe's reports) and what the screen made of them.
+// Made-up ticks, hold-ups and readings: no display is needed.
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/lamps.h"
+#include "tests/e2e/program_beat.h"
+#include "tests/e2e/timer_report.h"
+
+namespace {
+
+using e2e::Clock;
+
+const Clock::time_point zero = Clock::now();
+
+Clock::time_point At(double ms) {
+  return zero +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+// Ticks of the program at `at` (ms), alternating from the left lamp.
+std::vector<e2e::Change> Served(const std::vector<double>& at) {
+  std::vector<e2e::Change> ticks;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    ticks.push_back({At(at[i]), At(at[i]), i % 2 == 0 ? e2e::kLeftLit : e2e::kRightLit});
+  }
+  return ticks;
+}
+
+// A quick watch of the screen from `from` to `to` ms: each tick of the
+// program in it shown 5 ms after it was served, or `lateBy` later for the
+// one at `late`, or not at all for the one at `hidden`.
+e2e::Beat Shown(const std::vector<e2e::Change>& served, double from, double to, double late = -1,
+                double lateBy = 0, double hidden = -1) {
+  e2e::Beat watch;
+  for (const e2e::Change& tick : served) {
+    const double at = std::chrono::duration<double, std::milli>(tick.earliest - zero).count();
+    if (at < from || at > to || at == hidden) continue;
+    const double shown = at + 5 + (at == late ? lateBy : 0);
+    watch.ticks.push_back({At(shown - 2), At(shown + 1), tick.lamps});
+  }
+  return watch;
+}
+
+std::vector<double> Places(double first, double period, int count) {
+  std::vector<double> at;
+  for (int i = 0; i < count; ++i) at.push_back(first + i * period);
+  return at;
+}
+
+std::vector<double> Without(std::vector<double> at, double from, double to) {
+  std::erase_if(at, [&](double ms) { return ms > from && ms < to; });
+  return at;
+}
+
+e2e::Stall HeldUnderWine(double from, double to) { return {At(from), At(to), true}; }
+
+e2e::Allowance With(std::vector<e2e::Stall> holdUps) {
+  e2e::Allowance allowance;
+  allowance.holdUps = std::move(holdUps);
+  return allowance;
+}
+
+struct ProgramCase {
+  const char* name;
+  std::vector<double> served;  // ms
+  // The screen, watched from 1000 to 4700 ms: the late, the late by, the hidden.
+  double late, lateBy, hidden;
+  std::vector<e2e::Stall> holdUps;
+  bool holds;
+};
+
+void PrintTo(const ProgramCase& given, std::ostream* out) { *out << given.name; }
+
+class ByTheProgram : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ByTheProgram, HoldsTheBeatAndWhatTheScreenMadeOfIt) {
+  const ProgramCase& given = GetParam();
+  const std::vector<e2e::Change> served = Served(given.served);
+  const e2e::Beat screen = Shown(served, 1000, 4700, given.late, given.lateBy, given.hidden);
+  const e2e::ProgramBeat judged = e2e::JudgeByTheProgram(served, {screen}, 301, With(given.holdUps),
+                                                         At(1000), At(given.served.back() + 100));
+  std::string faults;
+  for (const std::string& fault : judged.faults) faults += fault + "\n";
+  EXPECT_EQ(judged.faults.empty(), given.holds) << faults;
+}
+
+const std::vector<double> kOnTime = Places(1000, 301, 13);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByTheProgram,
+    ::testing::Values(
+        ProgramCase{"OnTime", kOnTime, -1, 0, -1, {}, true},
+        // Served on time, shown late: a hold-up after the tick was served
+        // explains it, as under Wine on a busy machine; nothing else does.
+        ProgramCase{
+            "ShownLateAfterAHoldUp", kOnTime, 2806, 150, -1, {HeldUnderWine(2816, 2966)}, true},
+        ProgramCase{"ShownLateWhileTheMachineRan", kOnTime, 2806, 150, -1, {}, false},
+        // Two ticks served before the window could paint: one never shows.
+        ProgramCase{"NotShownWhileHeldUntilTheNext",
+                    kOnTime,
+                    -1,
+                    0,
+                    2806,
+                    {HeldUnderWine(2810, 3100)},
+                    true},
+        ProgramCase{"NotShownWhileTheMachineRan", kOnTime, -1, 0, 2806, {}, false},
+        // The timer made one tick of two places while the machine was held.
+        ProgramCase{"TwoPlacesMadeOneTickByAHoldUp",
+                    Without(kOnTime, 2500, 2900),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2490, 3120)},
+                    true},
+        ProgramCase{
+            "ATickMissingWhileTheMachineRan", Without(kOnTime, 2500, 2900), -1, 0, -1, {}, false},
+        // Ticks dropped for a while (as while minimised): hold-ups here and
+        // there, none a period long, do not explain it (six places, so the
+        // lamps' parity after it is right).
+        ProgramCase{
+            "SilentForSixPlaces",
+            Without(kOnTime, 1700, 3500),
+            -1,
+            0,
+            -1,
+            {HeldUnderWine(2000, 2200), HeldUnderWine(2600, 2700), HeldUnderWine(3100, 3250)},
+            false},
+        ProgramCase{"A310MsPeriod", Places(1000, 310, 13), -1, 0, -1, {}, false},
+        ProgramCase{"StartedAnewHalfAPeriodOff",
+                    [] {
+                      std::vector<double> at = kOnTime;
+                      for (std::size_t i = 7; i < at.size(); ++i) at[i] += 150;
+                      return at;
+                    }(),
+                    -1,
+                    0,
+                    -1,
+                    {},
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ByTheProgram, TheScreenShowsOnlyWhatTheProgramLit) {
+  const std::vector<e2e::Change> served = Served(kOnTime);
+  e2e::Beat screen = Shown(served, 1000, 4700);
+  screen.ticks[4].lamps = screen.ticks[3].lamps;  // a paint of the tick before
+  EXPECT_FALSE(
+      e2e::JudgeByTheProgram(served, {screen}, 301, {}, At(1000), At(4800)).faults.empty());
+  // And the program's own ticks must alternate.
+  std::vector<e2e::Change> twice = served;
+  twice[5].lamps = twice[4].lamps;
+  EXPECT_FALSE(e2e::JudgeByTheProgram(twice, {}, 301, {}, At(1000), At(4800)).faults.empty());
+}
+
+TEST(ProgramTicks, AreReadOnTheTestsClockWithTheLampsTheyLeft) {
+  timespec raw{};
+  clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+  const long long counter = raw.tv_sec * 10'000'000LL + raw.tv_nsec / 100;  // 100 ns steps
+  const Clock::time_point started = Clock::now() - std::chrono::seconds(1);
+  const auto line = [](long long at, const char* lamps) {
+    return "beat-test: tick at QueryPerformanceCounter " + std::to_string(at) +
+           " of 10000000 a second, lamps " + lamps + "\r\n";
+  };
+  const e2e::ProgramTicks read = e2e::ReadProgramTicks(
+      line(counter - 3'010'000, "0000ff 000000") + "wine: a note of its own\n" +
+          line(counter, "000000 008000") + "beat-test: tick at QueryPerformanceCounter 1 of 0\n",
+      started, Clock::now() + std::chrono::seconds(1));
+  ASSERT_TRUE(read.why.empty()) << read.why;
+  ASSERT_EQ(read.ticks.size(), 2U) << "only the two well-formed ticks";
+  EXPECT_EQ(read.ticks[0].lamps, e2e::kLeftLit);
+  EXPECT_EQ(read.ticks[1].lamps, e2e::kRightLit);
+  const auto apart = read.ticks[1].earliest - read.ticks[0].earliest;
+  EXPECT_NEAR((std::chrono::duration<double, std::milli>(apart).count()), 301, 0.001);
+  EXPECT_LT(std::chrono::abs(read.ticks[1].earliest - Clock::now()), std::chrono::milliseconds(50))
+      << "not on the test's clock";
+  // A stamp from before the program started is on another clock.
+  EXPECT_FALSE(
+      e2e::ReadProgramTicks(line(counter - 50'000'000, "0000ff 000000"), started, Clock::now())
+          .why.empty());
+}
+
+}  // namespace
