@@ -125,16 +125,19 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks,
   return judged;
 }
 
-std::string AwaitTicksReported(const std::function<std::string()>& output,
-                               Clock::time_point started, Clock::time_point to, double periodMs) {
+Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::time_point started,
+                            Clock::time_point to, double periodMs) {
   // Long enough for the longest hold-ups of Wine's server seen (3.3 s).
   const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
   while (true) {
-    std::string said = output();
-    const ProgramTicks ticks = ReadProgramTicks(said, started, Clock::now());
-    const bool upToDate =
-        !ticks.ticks.empty() && ticks.ticks.back().earliest >= to - ToDuration(periodMs);
-    if (upToDate || !ticks.why.empty() || Clock::now() >= giveUp) return said;
+    Reported reported;
+    reported.output = output();
+    // Taken after the output: every stamp in it is older.
+    const Clock::time_point read = Clock::now();
+    reported.ticks = ReadProgramTicks(reported.output, started, read);
+    const std::vector<Change>& ticks = reported.ticks.ticks;
+    const bool upToDate = !ticks.empty() && ticks.back().earliest >= to - ToDuration(periodMs);
+    if (upToDate || !reported.ticks.why.empty() || read >= giveUp) return reported;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -144,8 +147,7 @@ std::optional<ProgramBeat> JudgeReportedBeat(const std::function<std::string()>&
                                              const std::vector<Beat>& screen, double periodMs,
                                              const Allowance& allowance, Clock::time_point from,
                                              Clock::time_point to) {
-  const ProgramTicks ticks =
-      ReadProgramTicks(AwaitTicksReported(output, started, to, periodMs), started, Clock::now());
+  const ProgramTicks ticks = AwaitTicksReported(output, started, to, periodMs).ticks;
   if (!ticks.why.empty()) return ProgramBeat{{}, {ticks.why}};
   if (ticks.ticks.empty()) return std::nullopt;
   // The meters' reports of the same time, read now that the program's are:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/timer_report.h"
 
 namespace e2e {
 
@@ -35,8 +36,12 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks,
 // The program's output once it tells of every tick up to `to` (its reports
 // reach the test a little after the tick, or after a hold-up), or after
 // 5 s: a program that fell silent tells nothing more.
-std::string AwaitTicksReported(const std::function<std::string()>& output,
-                               Clock::time_point started, Clock::time_point to, double periodMs);
+struct Reported {
+  std::string output;
+  ProgramTicks ticks;  // read from it
+};
+Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::time_point started,
+                            Clock::time_point to, double periodMs);
 
 // JudgeByTheProgram with the ticks the program reports in `output` once it
 // has told of those up to `to`; nothing where it reports none.

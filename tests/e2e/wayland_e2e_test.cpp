@@ -147,7 +147,8 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     // X11 test, whose readings are quick, checks it closely on the same
     // timer.
     const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
-    const e2e::TimerReport report = e2e::ReadTimerReport(running.Output(), started, Clock::now());
+    const std::string output = running.Output();  // before the time it was read
+    const e2e::TimerReport report = e2e::ReadTimerReport(output, started, Clock::now());
     const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, {kLagMs});
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);

@@ -185,13 +185,14 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const std::vector<e2e::Change> changes = Watch(4000ms);
     std::optional<e2e::TimerReport> report;
     std::optional<e2e::ProgramTicks> ticks;
-    if (!preload.empty() || reportsTimer) {
-      const std::string output =
-          reportsTimer ? e2e::AwaitTicksReported([&program] { return program.Output(); }, started,
-                                                 Clock::now(), 301)
-                       : program.Output();
+    if (reportsTimer) {
+      const e2e::Reported reported = e2e::AwaitTicksReported(
+          [&program] { return program.Output(); }, started, Clock::now(), 301);
+      report = e2e::ReadTimerReport(reported.output, started, Clock::now());
+      ticks = reported.ticks;
+    } else if (!preload.empty()) {
+      const std::string output = program.Output();  // before the time it was read
       report = e2e::ReadTimerReport(output, started, Clock::now());
-      if (reportsTimer) ticks = e2e::ReadProgramTicks(output, started, Clock::now());
     }
     if (ticks && !ticks->why.empty()) ADD_FAILURE() << ticks->why;
     const e2e::FirstWatch first =
@@ -306,9 +307,9 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const Clock::time_point watched = Clock::now();
     std::optional<e2e::ProgramBeat> judged;
     if (reportsTimer) {
-      const e2e::ProgramTicks ticks = e2e::ReadProgramTicks(
-          e2e::AwaitTicksReported([&program] { return program.Output(); }, started, watched, 1000),
-          started, Clock::now());
+      const e2e::ProgramTicks ticks =
+          e2e::AwaitTicksReported([&program] { return program.Output(); }, started, watched, 1000)
+              .ticks;
       std::vector<e2e::Change> after;
       std::copy_if(ticks.ticks.begin(), ticks.ticks.end(), std::back_inserter(after),
                    [&](const e2e::Change& tick) { return tick.earliest >= pressed; });
