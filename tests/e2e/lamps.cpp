@@ -106,7 +106,8 @@ Allowance TickAllowance(const std::optional<Allowance>& emulated) {
   return allowance;
 }
 
-Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance) {
+Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance,
+             bool placedByTime) {
   const double lagMs = allowance.lagMs;
   const HoldUps holdUps(allowance.holdUps, lagMs);
   const HoldUps machinesOwn = holdUps.MachinesOwn();
@@ -137,7 +138,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       }
       before = &tick;
       if (inBacklog) continue;
-      if (cut && !runs.back().empty()) {
+      if ((cut || placedByTime) && !runs.back().empty()) {
         runs.emplace_back();
         watchedSinceTheRunBefore.push_back(true);
       }
@@ -219,7 +220,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
 
   // Every other place lights the same lamp: a tick that lit the other one
   // means ticks went missing while no one watched.
-  for (const Placed& placed : ticks) {
+  for (const Placed& placed : placedByTime ? std::vector<Placed>{} : ticks) {
     const bool same = (placed.place - placed.merged - ticks.front().place) % 2 == 0;
     if ((placed.tick->lamps == ticks.front().tick->lamps) != same) {
       std::ostringstream why;

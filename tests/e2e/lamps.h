@@ -143,7 +143,13 @@ struct Grid {
 // period is the virtual-clock tests' to check. The ticks of each later
 // watch must light the lamps their places say: a tick that went missing
 // while no one watched leaves them one tick out of step.
-Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance);
+// `placedByTime`: each tick is placed by its time, on the grid of the ticks
+// before it, and the lamps are not compared with the places: for the
+// program's own account of every tick, whose lamps alternate by themselves
+// and whose timer, held back, may make one tick of several places or catch
+// up on them one after another.
+Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance,
+             bool placedByTime = false);
 inline std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,
                                           const Allowance& allowance) {
   return FitGrid(watches, periodMs, allowance).fault;

@@ -26,20 +26,27 @@ void CheckAlternates(const std::vector<Change>& ticks, Clock::time_point origin,
   }
 }
 
-// No tick for longer than a period, a late tick and the lag, but for the
-// time the machine was held: the program fell silent.
+// No tick for longer than a period, a late tick and the lag after the tick
+// before or after the end of a hold-up, whichever came later: a held
+// program's timer fires as soon as it runs again, so hold-ups excuse only
+// the silence up to their end, however many came in the gap.
 void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, double periodMs,
                       const Allowance& allowance, Clock::time_point from, Clock::time_point to,
                       std::vector<std::string>& faults) {
   const double silentMs = periodMs + allowance.lagMs + allowance.mostLateMs;
+  const std::vector<Stall> spans = holdUps.Spans(0);
   Clock::time_point last = from;
   for (std::size_t i = 0; i <= ticks.size(); ++i) {
     const Clock::time_point next = i < ticks.size() ? ticks[i].earliest : to;
-    const double held = holdUps.HeldMs(last, next);
-    if (Ms(next - last) - held > silentMs) {
+    Clock::time_point since = last;
+    for (const Stall& span : spans) {
+      if (span.from < next && span.to > since) since = std::min(span.to, next);
+    }
+    if (Ms(next - since) > silentMs) {
       std::ostringstream why;
       why << "the program made no tick for " << Ms(next - last) << " ms from " << Ms(last - from)
-          << " ms on, while the machine was held " << held << " ms of it; a tick every " << periodMs
+          << " ms on, " << Ms(next - since)
+          << " ms of it after the machine's last hold-up; a tick every " << periodMs
           << " ms was due";
       faults.push_back(why.str());
     }
@@ -47,23 +54,25 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, 
   }
 }
 
-// Each tick of one watch of the screen, and every tick of the program
-// between them, as the screen showed them.
+// What the screen watched from `watchedFrom` to `to` made of the program's
+// ticks: each change it saw lit what a tick of the program lit, and every
+// tick of the program in that time reached it, no later after it was served
+// than the lag and the hold-ups allow, but for a few (LateTicksAllowed, each
+// by up to the allowance's most). A tick may not show at all where the next
+// came before the window could paint, as a held machine makes it: then
+// the window paints both as one, and where the lamps end as they were, the
+// screen sees no change for either.
 void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch,
-                      const HoldUps& holdUps, const Allowance& allowance, Clock::time_point origin,
+                      Clock::time_point watchedFrom, Clock::time_point to, const HoldUps& holdUps,
+                      const Allowance& allowance, Clock::time_point origin,
                       std::vector<std::string>& faults) {
-  std::ostringstream late;
-  std::size_t lateCount = 0;
-  double latest = 0;
-  const auto noteLate = [&](const char* what, Clock::time_point served, double by) {
-    late << (lateCount++ ? ", " : "") << what << " served at " << Ms(served - origin) << " ms by "
-         << by << " ms";
-    latest = std::max(latest, by);
-  };
+  std::vector<std::optional<Clock::time_point>> shownAt(programTicks.size());
   std::optional<std::size_t> shownBefore;
   for (const Change& shown : watch.ticks) {
     // The last tick of the program before the screen showed it that lit
-    // what it shows, and came after the one shown before.
+    // what it shows, after the one shown before. (A screen two ticks or
+    // more behind would be taken for a prompt one; the next checks see
+    // the ticks between it skipped.)
     std::optional<std::size_t> served;
     for (std::size_t j = 0; j < programTicks.size() && programTicks[j].earliest <= shown.latest;
          ++j) {
@@ -76,26 +85,56 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
       faults.push_back(why.str());
       continue;
     }
-    // Ticks of the program the screen never showed: fine where the next
-    // came before the window could paint, as a held machine makes it.
-    for (std::size_t k = shownBefore ? *shownBefore + 1 : *served; k < *served; ++k) {
-      const Clock::time_point couldShow =
-          holdUps.ResumedAfter(programTicks[k].earliest) + ToDuration(allowance.lagMs);
-      if (programTicks[k + 1].earliest > couldShow) {
-        noteLate("not shown: the tick", programTicks[k].earliest,
-                 Ms(programTicks[k + 1].earliest - couldShow));
-      }
-    }
-    const Clock::time_point at = programTicks[*served].earliest;
-    const double by = Ms(shown.earliest - holdUps.ResumedAfter(at)) - allowance.lagMs;
-    if (by > 0) noteLate("the tick", at, by);
+    shownAt[*served] = shown.earliest;
     shownBefore = served;
   }
-  const std::size_t allowed = LateTicksAllowed(watch.ticks.size());
+
+  std::ostringstream late;
+  std::size_t lateCount = 0, judged = 0;
+  double latest = 0;
+  // How much later than the lag a tick served at `served` was still not on
+  // the screen at `by`, but for the time the machine was held in between.
+  const auto lateBy = [&](Clock::time_point served, Clock::time_point by) {
+    return Ms(by - served) - holdUps.HeldMs(served, by) - allowance.lagMs;
+  };
+  // The lamps on the screen: those of the last tick it showed.
+  std::optional<Lamps> onScreen;
+  for (std::size_t k = 0; k < programTicks.size(); ++k) {
+    const Change& tick = programTicks[k];
+    if (tick.earliest < watchedFrom) {
+      onScreen = tick.lamps;
+      continue;
+    }
+    if (tick.earliest > to) break;
+    const Clock::time_point until =
+        k + 1 < programTicks.size() ? std::min(programTicks[k + 1].earliest, to) : to;
+    double by = 0;
+    const char* what = "the tick";
+    if (shownAt[k]) {
+      by = lateBy(tick.earliest, *shownAt[k]);
+      onScreen = tick.lamps;
+    } else if (onScreen && tick.lamps == *onScreen) {
+      continue;  // painted with the one before it, which did not show
+    } else if (until < to && lateBy(tick.earliest, until) <= 0) {
+      continue;  // painted with the next, which came before it could show
+    } else if (until == to && lateBy(tick.earliest, to) <= allowance.mostLateMs) {
+      continue;  // the watch ended before it had to show
+    } else {
+      by = lateBy(tick.earliest, until);
+      what = "never shown: the tick";
+    }
+    ++judged;
+    if (by <= 0) continue;
+    late << (lateCount++ ? ", " : "") << what << " served at " << Ms(tick.earliest - origin)
+         << " ms by " << by << " ms";
+    latest = std::max(latest, by);
+  }
+  const std::size_t allowed = LateTicksAllowed(judged);
   if (lateCount > allowed || latest > allowance.mostLateMs) {
     std::ostringstream why;
-    why << "the screen showed " << lateCount << " of " << watch.ticks.size()
-        << " ticks later after the program served them than the machine's hold-ups and a lag of "
+    why << "the screen showed " << lateCount << " of " << judged
+        << " ticks of the program later after they were served than the machine's hold-ups and a "
+           "lag of "
         << allowance.lagMs << " ms allow (" << late.str() << "); a busy machine may hold back "
         << allowed << ", each by up to " << allowance.mostLateMs << " ms; " << holdUps.Summary();
     faults.push_back(why.str());
@@ -104,8 +143,8 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
 
 }  // namespace
 
-ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks,
-                              const std::vector<Beat>& screen, double periodMs,
+ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Beat& screen,
+                              Clock::time_point watchedFrom, double periodMs,
                               const Allowance& allowance, Clock::time_point from,
                               Clock::time_point to) {
   ProgramBeat judged;
@@ -115,13 +154,11 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks,
                [&](const Change& tick) { return tick.earliest >= from && tick.earliest <= to; });
   CheckAlternates(beat.ticks, from, judged.faults);
   CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, from, to, judged.faults);
-  judged.grid = FitGrid({beat}, periodMs, allowance);
+  judged.grid = FitGrid({beat}, periodMs, allowance, true);
   if (judged.grid.fault && !judged.grid.allInABacklog) {
     judged.faults.push_back("the program's own ticks: " + *judged.grid.fault);
   }
-  for (const Beat& watch : screen) {
-    CheckScreenShows(programTicks, watch, holdUps, allowance, from, judged.faults);
-  }
+  CheckScreenShows(programTicks, screen, watchedFrom, to, holdUps, allowance, from, judged.faults);
   return judged;
 }
 
@@ -143,8 +180,8 @@ Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::t
 }
 
 std::optional<ProgramBeat> JudgeReportedBeat(const std::function<std::string()>& output,
-                                             Clock::time_point started,
-                                             const std::vector<Beat>& screen, double periodMs,
+                                             Clock::time_point started, const Beat& screen,
+                                             Clock::time_point watchedFrom, double periodMs,
                                              const Allowance& allowance, Clock::time_point from,
                                              Clock::time_point to) {
   const ProgramTicks ticks = AwaitTicksReported(output, started, to, periodMs).ticks;
@@ -156,7 +193,7 @@ std::optional<ProgramBeat> JudgeReportedBeat(const std::function<std::string()>&
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Allowance now = allowance;
   now.holdUps = MachineStalls().Stalls();
-  return JudgeByTheProgram(ticks.ticks, screen, periodMs, now, from, to);
+  return JudgeByTheProgram(ticks.ticks, screen, watchedFrom, periodMs, now, from, to);
 }
 
 }  // namespace e2e

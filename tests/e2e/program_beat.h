@@ -24,12 +24,13 @@ struct ProgramBeat {
   std::vector<std::string> faults;
 };
 
-// The program's ticks from `from` to `to`, and the watches of the screen in
-// that time (`screen`): each tick of the screen must light what a tick of
-// the program lit, at or after it, and every tick of the program must reach
-// the screen unless the next came before it could have.
-ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks,
-                              const std::vector<Beat>& screen, double periodMs,
+// The program's ticks from `from` to `to`, and a watch of the screen from
+// `watchedFrom` to `to` (`screen`): each change the screen saw must light
+// what a tick of the program lit, at or after it, and every tick of the
+// program in the watch must reach the screen, unless the next came before
+// it could have.
+ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Beat& screen,
+                              Clock::time_point watchedFrom, double periodMs,
                               const Allowance& allowance, Clock::time_point from,
                               Clock::time_point to);
 
@@ -46,8 +47,8 @@ Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::t
 // JudgeByTheProgram with the ticks the program reports in `output` once it
 // has told of those up to `to`; nothing where it reports none.
 std::optional<ProgramBeat> JudgeReportedBeat(const std::function<std::string()>& output,
-                                             Clock::time_point started,
-                                             const std::vector<Beat>& screen, double periodMs,
+                                             Clock::time_point started, const Beat& screen,
+                                             Clock::time_point watchedFrom, double periodMs,
                                              const Allowance& allowance, Clock::time_point from,
                                              Clock::time_point to);
 

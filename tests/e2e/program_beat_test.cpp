@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,13 +37,15 @@ std::vector<e2e::Change> Served(const std::vector<double>& at) {
 
 // A quick watch of the screen from `from` to `to` ms: each tick of the
 // program in it shown 5 ms after it was served, or `lateBy` later for the
-// one at `late`, or not at all for the one at `hidden`.
+// one at `late`, or not at all for the one at `hidden` (then the next tick
+// shows no change either, as the lamps end as they were).
 e2e::Beat Shown(const std::vector<e2e::Change>& served, double from, double to, double late = -1,
                 double lateBy = 0, double hidden = -1) {
   e2e::Beat watch;
   for (const e2e::Change& tick : served) {
     const double at = std::chrono::duration<double, std::milli>(tick.earliest - zero).count();
     if (at < from || at > to || at == hidden) continue;
+    if (!watch.ticks.empty() && watch.ticks.back().lamps == tick.lamps) continue;
     const double shown = at + 5 + (at == late ? lateBy : 0);
     watch.ticks.push_back({At(shown - 2), At(shown + 1), tick.lamps});
   }
@@ -57,6 +60,14 @@ std::vector<double> Places(double first, double period, int count) {
 
 std::vector<double> Without(std::vector<double> at, double from, double to) {
   std::erase_if(at, [&](double ms) { return ms > from && ms < to; });
+  return at;
+}
+
+// The tick at `was` served at `now` instead, and one more at `more`.
+std::vector<double> Later(std::vector<double> at, double was, double now, double more = -1) {
+  for (double& ms : at) ms = ms == was ? now : ms;
+  if (more >= 0) at.push_back(more);
+  std::sort(at.begin(), at.end());
   return at;
 }
 
@@ -85,8 +96,9 @@ TEST_P(ByTheProgram, HoldsTheBeatAndWhatTheScreenMadeOfIt) {
   const ProgramCase& given = GetParam();
   const std::vector<e2e::Change> served = Served(given.served);
   const e2e::Beat screen = Shown(served, 1000, 4700, given.late, given.lateBy, given.hidden);
-  const e2e::ProgramBeat judged = e2e::JudgeByTheProgram(served, {screen}, 301, With(given.holdUps),
-                                                         At(1000), At(given.served.back() + 100));
+  const e2e::ProgramBeat judged =
+      e2e::JudgeByTheProgram(served, screen, At(1000), 301, With(given.holdUps), At(1000),
+                             At(given.served.back() + 100));
   std::string faults;
   for (const std::string& fault : judged.faults) faults += fault + "\n";
   EXPECT_EQ(judged.faults.empty(), given.holds) << faults;
@@ -112,19 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
                     {HeldUnderWine(2810, 3100)},
                     true},
         ProgramCase{"NotShownWhileTheMachineRan", kOnTime, -1, 0, 2806, {}, false},
-        // The timer made one tick of two places while the machine was held.
+        // The timer made one tick of two places while the machine was held,
+        // as soon as it ran again: the lamps stand a tick behind the places.
         ProgramCase{"TwoPlacesMadeOneTickByAHoldUp",
-                    Without(kOnTime, 2500, 2900),
+                    Later(Without(kOnTime, 2800, 2810), 3107, 3110),
                     -1,
                     0,
                     -1,
-                    {HeldUnderWine(2490, 3120)},
+                    {HeldUnderWine(2790, 3110)},
                     true},
         ProgramCase{
-            "ATickMissingWhileTheMachineRan", Without(kOnTime, 2500, 2900), -1, 0, -1, {}, false},
+            "ATickMissingWhileTheMachineRan", Without(kOnTime, 2800, 2810), -1, 0, -1, {}, false},
+        // Held for four places, the timer fired once as soon as it ran again.
+        ProgramCase{"HeldForFourPlaces",
+                    Later(Without(kOnTime, 1700, 3150), 3408, 3408, 3205),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(1750, 3200)},
+                    true},
         // Ticks dropped for a while (as while minimised): hold-ups here and
         // there, none a period long, do not explain it (six places, so the
-        // lamps' parity after it is right).
+        // lamps' parity after it is right), nor does one that ended more
+        // than a period before the next tick.
         ProgramCase{
             "SilentForSixPlaces",
             Without(kOnTime, 1700, 3500),
@@ -133,6 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
             -1,
             {HeldUnderWine(2000, 2200), HeldUnderWine(2600, 2700), HeldUnderWine(3100, 3250)},
             false},
+        ProgramCase{"SilentForSixPlacesMostlyHeld",
+                    Without(kOnTime, 1700, 3500),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(1950, 3200)},
+                    false},
         ProgramCase{"A310MsPeriod", Places(1000, 310, 13), -1, 0, -1, {}, false},
         ProgramCase{"StartedAnewHalfAPeriodOff",
                     [] {
@@ -147,16 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ByTheProgram, TheScreenShowsOnlyWhatTheProgramLit) {
+TEST(ByTheProgram, TheScreenShowsWhatTheProgramLitWhenItDid) {
   const std::vector<e2e::Change> served = Served(kOnTime);
-  e2e::Beat screen = Shown(served, 1000, 4700);
-  screen.ticks[4].lamps = screen.ticks[3].lamps;  // a paint of the tick before
-  EXPECT_FALSE(
-      e2e::JudgeByTheProgram(served, {screen}, 301, {}, At(1000), At(4800)).faults.empty());
-  // And the program's own ticks must alternate.
-  std::vector<e2e::Change> twice = served;
+  const auto faults = [&](const e2e::Beat& screen) {
+    return e2e::JudgeByTheProgram(served, screen, At(1000), 301, {}, At(1000), At(4800)).faults;
+  };
+  EXPECT_TRUE(faults(Shown(served, 1000, 4700)).empty());
+  // Every tick 60 ms late: more than a busy machine holds back.
+  e2e::Beat late = Shown(served, 1000, 4700);
+  for (e2e::Change& tick : late.ticks) {
+    tick.earliest += std::chrono::milliseconds(60);
+    tick.latest += std::chrono::milliseconds(60);
+  }
+  EXPECT_FALSE(faults(late).empty()) << "every tick late";
+  // The window stopped painting while the timer went on.
+  EXPECT_FALSE(faults(Shown(served, 1000, 2500)).empty()) << "the window froze";
+  EXPECT_FALSE(faults(e2e::Beat{}).empty()) << "the window never painted";
+  // A change before the program made it.
+  e2e::Beat ahead = Shown(served, 1000, 4700);
+  ahead.ticks[6].earliest -= std::chrono::milliseconds(250);
+  ahead.ticks[6].latest -= std::chrono::milliseconds(250);
+  EXPECT_FALSE(faults(ahead).empty()) << "a change ahead of the program";
+}
+
+TEST(ByTheProgram, ItsOwnTicksMustAlternate) {
+  std::vector<e2e::Change> twice = Served(kOnTime);
   twice[5].lamps = twice[4].lamps;
-  EXPECT_FALSE(e2e::JudgeByTheProgram(twice, {}, 301, {}, At(1000), At(4800)).faults.empty());
+  EXPECT_FALSE(
+      e2e::JudgeByTheProgram(twice, Shown(twice, 1000, 4700), At(1000), 301, {}, At(1000), At(4800))
+          .faults.empty());
 }
 
 TEST(ProgramTicks, AreReadOnTheTestsClockWithTheLampsTheyLeft) {

@@ -21,7 +21,7 @@ long long Nanoseconds(clockid_t clock) {
 
 // Why a stamp of the program's cannot be on the test's clock: it lies
 // outside the run, from `started`, taken before the program started, to
-// `read`, taken before its output was read; empty where it lies inside.
+// `read`, taken once its output was read; empty where it lies inside.
 std::string OutsideTheRun(Clock::time_point at, Clock::time_point started, Clock::time_point read,
                           const char* what) {
   if (at >= started && at <= read) return "";
@@ -30,7 +30,7 @@ std::string OutsideTheRun(Clock::time_point at, Clock::time_point started, Clock
       << std::chrono::duration<double, std::milli>(at - started).count()
       << " ms after the program's start and "
       << std::chrono::duration<double, std::milli>(read - started).count()
-      << " ms passed before its output was read: its clock is not the test's";
+      << " ms had passed once its output was read: its clock is not the test's";
   return why.str();
 }
 
@@ -139,21 +139,26 @@ ProgramTicks ReadProgramTicks(const std::string& output, Clock::time_point start
     }
     ticks.ticks.push_back({*at, *at, Lamps{lamp(found[3]), lamp(found[4])}});
   }
+  // A tick served inside another's (a box it opens runs a loop) is told
+  // before the outer one's line.
+  std::stable_sort(ticks.ticks.begin(), ticks.ticks.end(),
+                   [](const Change& a, const Change& b) { return a.earliest < b.earliest; });
   return ticks;
 }
 
-std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first) {
+std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first, const Allowance& allowance) {
   constexpr double kFirstPeriodMs = 1000;
   if (!first.firstTick) return {"the program reports no first tick"};
   const double period =
       std::chrono::duration<double, std::milli>(*first.firstTick - first.armed).count();
+  const double held = HeldMs(allowance, first.armed, *first.firstTick);
   std::ostringstream why;
   if (period < kFirstPeriodMs) {
     why << "the first period was shorter than " << kFirstPeriodMs
         << " ms: the program's first tick came " << period << " ms after it armed its timer";
-  } else if (period > kFirstPeriodMs + kFirstTickLateMs) {
+  } else if (period - held > kFirstPeriodMs + kFirstTickLateMs) {
     why << "the first tick came late: the program's first tick came " << period
-        << " ms after it armed its timer";
+        << " ms after it armed its timer, while the machine was held " << held << " ms of it";
   } else {
     return {};
   }
@@ -183,10 +188,11 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
     faults.push_back(early.str());
   }
   const double first = ms(beat.ticks.front().earliest - armed);
-  if (first > kFirstPeriodMs + allowance.lagMs + kFirstTickLateMs) {
+  const double held = HeldMs(allowance, armed, beat.ticks.front().earliest);
+  if (first - held > kFirstPeriodMs + allowance.lagMs + kFirstTickLateMs) {
     why.str("");
     why << "the first tick came late: it was not on the screen until " << first
-        << " ms after the timer's start";
+        << " ms after the timer's start, while the machine was held " << held << " ms of it";
     faults.push_back(why.str());
   }
   return faults;
@@ -213,7 +219,8 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     const Clock::time_point from =
         std::max(changes.front().earliest, programTicks->front().earliest);
     const ProgramBeat judged =
-        JudgeByTheProgram(*programTicks, {watch.beat}, 301, allowance, from, changes.back().latest);
+        JudgeByTheProgram(*programTicks, watch.beat, changes.front().earliest, 301, allowance, from,
+                          changes.back().latest);
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
   } else {
@@ -232,7 +239,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     if (report->first->armed > shown) {
       watch.faults.push_back("the timer was armed after the window was shown");
     }
-    append(FirstPeriodFaults(*report->first));
+    append(FirstPeriodFaults(*report->first, allowance));
     if (fromStart) {
       append(FirstTickOnScreenFaults(watch.beat, watch.grid, report->first->armed, allowance));
     }

@@ -50,8 +50,8 @@ struct TimerReport {
 
 // The first period reported in `output`: the first arming for 1000 ms and
 // the arming after it. Every stamp must lie between `started`, taken
-// before the program started, and `read`, taken before its output was
-// read: one outside them is on a clock other than the test's.
+// before the program started, and `read`, taken once its output was read:
+// one outside them is on a clock other than the test's.
 TimerReport ReadTimerReport(const std::string& output, Clock::time_point started,
                             Clock::time_point read);
 
@@ -73,15 +73,18 @@ inline constexpr double kFirstTickLateMs = 250;
 
 // What is wrong with the first period as the program lived it: its first
 // tick came sooner than 1000 ms after the timer's start, or later than
-// that by more than kFirstTickLateMs.
-std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first);
+// that by more than kFirstTickLateMs and the time the allowance's hold-ups
+// held the machine in between.
+std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first,
+                                           const Allowance& allowance = {});
 
 // What is wrong with the first tick as the screen showed it, where it was
 // watched from before it came (`beat` read from the start). The grid's
 // first place is the first tick, where the timer was set anew, so the grid
 // can start no sooner than 1000 ms after the timer's start: no tick reaches
 // the screen before its place, however busy the machine. And the first
-// tick reaches the screen no later than the allowance's lag and kFirstTickLateMs after
+// tick reaches the screen no later than the allowance's lag, kFirstTickLateMs
+// and the time held in between after
 // its 1000 ms.
 std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& grid,
                                                  Clock::time_point armed,

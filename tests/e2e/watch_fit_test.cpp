@@ -230,6 +230,12 @@ TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {
   EXPECT_EQ(faults(400), 1U) << "short";
   EXPECT_EQ(faults(1301), 1U) << "a whole period late";
   EXPECT_EQ(e2e::FirstPeriodFaults({At(0), std::nullopt}).size(), 1U) << "no first tick";
+  // Late by the time the machine was held, and no more.
+  e2e::Allowance held;
+  held.holdUps = {{At(200), At(2200), true}};
+  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(3100)}, held).size(), 0U);
+  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(3400)}, held).size(), 1U) << "late beyond the hold";
+  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(900)}, held).size(), 1U) << "short even so";
 }
 
 TEST(FirstPeriod, OnTheScreenTheGridStartsNoSoonerThanASecondAfterTheStart) {

@@ -121,15 +121,14 @@ class RealWindow : public ::testing::Test {
   }
 
   // Where the program tells of every tick (the Windows probe), its beat
-  // from `from` to `to` by its own ticks and what the screen's `watches`
-  // made of them; nothing where it does not.
-  std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program,
-                                               const std::vector<e2e::Beat>& watches,
-                                               double periodMs, Clock::time_point from,
-                                               Clock::time_point to) {
+  // from `from` to `to` by its own ticks and what the screen, watched from
+  // `watchedFrom` until `to`, made of them; nothing where it does not.
+  std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program, const e2e::Beat& screen,
+                                               Clock::time_point watchedFrom, double periodMs,
+                                               Clock::time_point from, Clock::time_point to) {
     if (!reportsTimer) return std::nullopt;
-    return e2e::JudgeReportedBeat([&program] { return program.Output(); }, started, watches,
-                                  periodMs, e2e::TickAllowance(emulated), from, to);
+    return e2e::JudgeReportedBeat([&program] { return program.Output(); }, started, screen,
+                                  watchedFrom, periodMs, e2e::TickAllowance(emulated), from, to);
   }
 
   static std::map<std::string, std::string> Environment() {
@@ -201,7 +200,11 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
-    EXPECT_GE(first.beat.ticks.size(), 7U);
+    // A tick fewer for each period the machine was held in the watch.
+    EXPECT_GE(first.beat.ticks.size() + e2e::PlacesHeld(e2e::TickAllowance(emulated),
+                                                        changes.front().earliest,
+                                                        changes.back().latest, 301),
+              7U);
     ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
     grid = first.grid;
     beforeMinimised = first.beat;
@@ -274,7 +277,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     EXPECT_GE(beat.ticks.size(), 5U);
     // The program's own ticks, where it tells of them, were counted
     // throughout, minimised too; the screen's only in the two watches.
-    if (const auto judged = ByTheProgram(program, {beat}, 301, watchedFrom, Clock::now())) {
+    if (const auto judged =
+            ByTheProgram(program, beat, changes.front().earliest, 301, watchedFrom, Clock::now())) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
       }
@@ -317,7 +321,9 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
         after.erase(after.begin());
       }
       if (!after.empty()) {
-        judged = ByTheProgram(program, {slow}, 1000, after.front().earliest, watched);
+        // Every tick of the watch must show, the fast beat's too.
+        judged = ByTheProgram(program, beat, changes.front().earliest, 1000, after.front().earliest,
+                              watched);
       }
     }
     if (judged) {

@@ -290,17 +290,20 @@ class WineDesktop : public ::testing::Test {
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const Clock::time_point from = Clock::now();
     const e2e::Beat beat = Beat(Watch(duration));
-    if (const auto judged = ByTheProgram({beat}, from, Clock::now())) {
-      for (const std::string& fault : judged->faults)
+    const Clock::time_point to = Clock::now();
+    const auto judged = ByTheProgram(beat, from, from, to);
+    if (judged) {
+      for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << "while " << during << ": " << fault;
-      return;
+      }
     }
     const e2e::Allowance allowance = e2e::TickAllowance(emulated);
     // A tick fewer for each period the machine or Wine was held back.
     const auto places = static_cast<std::size_t>(duration.count() / kPeriod);
     const std::size_t expected =
-        places - std::min(places, e2e::PlacesHeld(allowance, from, Clock::now(), kPeriod));
+        places - std::min(places, e2e::PlacesHeld(allowance, from, to, kPeriod));
     EXPECT_GE(beat.ticks.size() + 1, expected) << "the beat stopped while " << during;
+    if (judged) return;
     // Where a hold-up took the whole watch, the count above is all there is.
     const e2e::Grid grid = e2e::FitGrid({beat}, kPeriod, allowance);
     EXPECT_TRUE(!grid.fault || grid.allInABacklog) << "while " << during << ": " << *grid.fault;
@@ -311,7 +314,8 @@ class WineDesktop : public ::testing::Test {
     const e2e::Beat beat = Beat(changes);
     EXPECT_GE(beat.ticks.size(), 4U) << "the lamps do not alternate " << when;
     if (beat.ticks.empty()) return;
-    if (const auto judged = ByTheProgram({beat}, beat.ticks.front().earliest, Clock::now())) {
+    if (const auto judged = ByTheProgram(beat, changes.front().earliest,
+                                         beat.ticks.front().earliest, Clock::now())) {
       for (const std::string& fault : judged->faults) ADD_FAILURE() << when << ": " << fault;
       return;
     }
@@ -320,13 +324,14 @@ class WineDesktop : public ::testing::Test {
   }
 
   // Where the program tells of every tick (a probe), its beat from `from`
-  // to `to` by its own ticks and what the screen's `watches` made of them;
-  // nothing where it does not.
-  std::optional<e2e::ProgramBeat> ByTheProgram(const std::vector<e2e::Beat>& watches,
+  // to `to` by its own ticks and what the screen, watched from
+  // `watchedFrom` until `to`, made of them; nothing where it does not.
+  std::optional<e2e::ProgramBeat> ByTheProgram(const e2e::Beat& screen,
+                                               Clock::time_point watchedFrom,
                                                Clock::time_point from, Clock::time_point to) {
     if (!tellsTicks_) return std::nullopt;
-    return e2e::JudgeReportedBeat([this] { return program_->Output(); }, started_, watches, kPeriod,
-                                  e2e::TickAllowance(emulated), from, to);
+    return e2e::JudgeReportedBeat([this] { return program_->Output(); }, started_, screen,
+                                  watchedFrom, kPeriod, e2e::TickAllowance(emulated), from, to);
   }
 
   void CloseAndExpectExitZero() {
@@ -455,7 +460,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   // The program tells of its ticks: they are judged from the first seen on,
   // minimised too.
   const Clock::time_point from = before.ticks.front().earliest;
-  const auto judged = ByTheProgram({before}, from, Clock::now());
+  const auto judged = ByTheProgram(before, from, from, Clock::now());
   ASSERT_TRUE(judged) << "the probe told of no tick";
   for (const std::string& fault : judged->faults) ADD_FAILURE() << fault;
   const e2e::Grid grid = judged->grid;
@@ -483,9 +488,10 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
+  const Clock::time_point restored = Clock::now();
   const e2e::Beat after = Beat(Watch(6000ms, 1, 6));
   ASSERT_GE(after.ticks.size(), 5U);
-  const auto since = ByTheProgram({after}, from, Clock::now());
+  const auto since = ByTheProgram(after, restored, from, Clock::now());
   ASSERT_TRUE(since) << "the probe told of no tick";
   for (const std::string& fault : since->faults) {
     ADD_FAILURE() << "minimised and restored: " << fault;
