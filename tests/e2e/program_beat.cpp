@@ -26,10 +26,11 @@ void CheckAlternates(const std::vector<Change>& ticks, Clock::time_point origin,
   }
 }
 
-// No tick for longer than a period, a late tick and the lag after the tick
-// before or after the end of a hold-up, whichever came later: a held
-// program's timer fires as soon as it runs again, so hold-ups excuse only
-// the silence up to their end, however many came in the gap.
+// No tick for longer than a period, a late tick and the lag while the
+// machine ran: in a gap between two ticks, no stretch free of hold-ups (from
+// the tick before or a hold-up's end to the next hold-up or the tick after)
+// may be longer. A held program's timer fires as soon as it runs again, so
+// hold-ups excuse only themselves, however many came in the gap.
 void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, double periodMs,
                       const Allowance& allowance, Clock::time_point from, Clock::time_point to,
                       std::vector<std::string>& faults) {
@@ -38,16 +39,19 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, 
   Clock::time_point last = from;
   for (std::size_t i = 0; i <= ticks.size(); ++i) {
     const Clock::time_point next = i < ticks.size() ? ticks[i].earliest : to;
-    Clock::time_point since = last;
+    double longest = 0;
+    Clock::time_point running = last;
     for (const Stall& span : spans) {
-      if (span.from < next && span.to > since) since = std::min(span.to, next);
+      if (span.to <= running || span.from >= next) continue;
+      longest = std::max(longest, Ms(span.from - running));
+      running = std::min(span.to, next);
     }
-    if (Ms(next - since) > silentMs) {
+    longest = std::max(longest, Ms(next - running));
+    if (longest > silentMs) {
       std::ostringstream why;
       why << "the program made no tick for " << Ms(next - last) << " ms from " << Ms(last - from)
-          << " ms on, " << Ms(next - since)
-          << " ms of it after the machine's last hold-up; a tick every " << periodMs
-          << " ms was due";
+          << " ms on, " << longest << " ms of it at a stretch while the machine ran; a tick every "
+          << periodMs << " ms was due";
       faults.push_back(why.str());
     }
     last = next;

@@ -96,9 +96,8 @@ TEST_P(ByTheProgram, HoldsTheBeatAndWhatTheScreenMadeOfIt) {
   const ProgramCase& given = GetParam();
   const std::vector<e2e::Change> served = Served(given.served);
   const e2e::Beat screen = Shown(served, 1000, 4700, given.late, given.lateBy, given.hidden);
-  const e2e::ProgramBeat judged =
-      e2e::JudgeByTheProgram(served, screen, At(1000), 301, With(given.holdUps), At(1000),
-                             At(given.served.back() + 100));
+  const e2e::ProgramBeat judged = e2e::JudgeByTheProgram(
+      served, screen, At(1000), 301, With(given.holdUps), At(1000), At(given.served.back() + 100));
   std::string faults;
   for (const std::string& fault : judged.faults) faults += fault + "\n";
   EXPECT_EQ(judged.faults.empty(), given.holds) << faults;
@@ -162,6 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     {HeldUnderWine(1950, 3200)},
                     false},
+        // Held now and then, the last hold-up just before the next tick:
+        // the machine ran for longer than a period between them.
+        ProgramCase{
+            "SilentWhileHeldNowAndThen",
+            Without(kOnTime, 1700, 3500),
+            -1,
+            0,
+            -1,
+            {HeldUnderWine(1700, 1800), HeldUnderWine(2500, 2600), HeldUnderWine(3350, 3650)},
+            false},
         ProgramCase{"A310MsPeriod", Places(1000, 310, 13), -1, 0, -1, {}, false},
         ProgramCase{"StartedAnewHalfAPeriodOff",
                     [] {

@@ -200,7 +200,8 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
                            Clock::time_point shown, const TimerReport* report,
-                           const Allowance& allowance, const std::vector<Change>* programTicks) {
+                           const Allowance& allowance, const std::vector<Change>* programTicks,
+                           std::optional<Clock::time_point> watchedUntil) {
   using namespace std::chrono_literals;
   const bool armedKnown = report && report->first;
   const Clock::time_point firstTickAtTheSoonest =
@@ -220,7 +221,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
         std::max(changes.front().earliest, programTicks->front().earliest);
     const ProgramBeat judged =
         JudgeByTheProgram(*programTicks, watch.beat, changes.front().earliest, 301, allowance, from,
-                          changes.back().latest);
+                          watchedUntil.value_or(changes.back().latest));
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
   } else {

@@ -99,7 +99,8 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 // time taken before the program started (`started`) can show: a first
 // tick sooner than 1000 ms after it, where the start was seen. Where the
 // program tells of every tick (`programTicks`), the beat is judged by them
-// and by what the screen made of them (JudgeByTheProgram), its grid theirs.
+// and by what the screen, watched until `watchedUntil` (else until its last
+// change), made of them (JudgeByTheProgram), its grid theirs.
 struct FirstWatch {
   Beat beat;
   Grid grid;
@@ -108,6 +109,7 @@ struct FirstWatch {
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
                            Clock::time_point shown, const TimerReport* report,
                            const Allowance& allowance,
-                           const std::vector<Change>* programTicks = nullptr);
+                           const std::vector<Change>* programTicks = nullptr,
+                           std::optional<Clock::time_point> watchedUntil = std::nullopt);
 
 }  // namespace e2e

@@ -87,16 +87,26 @@ class RealWindow : public ::testing::Test {
   // median gap still tells the pace. No gap may be longer than a held-back
   // tick makes it (about 700 ms emulated): the beat does not stall.
   // A gap may be longer by the time the machine or Wine was held in it.
-  std::vector<double> BeatsDuringALoop() {
+  // Where the program tells of every tick, the beat is judged by them and
+  // what the screen made of them instead, over the watch.
+  void BeatsDuringALoop(e2e::ChildProcess& program) {
+    const Clock::time_point from = Clock::now();
     const std::vector<e2e::Change> changes = Watch(5000ms, 6);
     const std::vector<double> gaps = Beats(changes);
     const e2e::Beat beat = e2e::ReadBeat(changes);
+    if (const auto judged = ByTheProgram(program, beat, from, 301, from, Clock::now())) {
+      for (const std::string& fault : judged->faults) {
+        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
+      }
+      return;
+    }
     const e2e::Allowance allowance = e2e::TickAllowance(emulated);
     for (std::size_t i = 0; i < gaps.size(); ++i) {
       const double held = e2e::HeldMs(allowance, beat.ticks[i].earliest, beat.ticks[i + 1].latest);
       EXPECT_LT(gaps[i] - held, 1000) << "the beat stalled (held " << held << " ms in the gap)";
     }
-    return gaps;
+    EXPECT_GE(gaps.size(), 4U);
+    EXPECT_NEAR(Median(gaps), 301, 80);
   }
 
   // Checks that the lamps alternate left red, right green, one lit at a time,
@@ -182,11 +192,12 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     SCOPED_TRACE(
         "both lamps black until the first tick a second after the timer's start, then 301 ms");
     const std::vector<e2e::Change> changes = Watch(4000ms);
+    const Clock::time_point watched = Clock::now();
     std::optional<e2e::TimerReport> report;
     std::optional<e2e::ProgramTicks> ticks;
     if (reportsTimer) {
-      const e2e::Reported reported = e2e::AwaitTicksReported(
-          [&program] { return program.Output(); }, started, Clock::now(), 301);
+      const e2e::Reported reported =
+          e2e::AwaitTicksReported([&program] { return program.Output(); }, started, watched, 301);
       report = e2e::ReadTimerReport(reported.output, started, Clock::now());
       ticks = reported.ticks;
     } else if (!preload.empty()) {
@@ -194,17 +205,21 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       report = e2e::ReadTimerReport(output, started, Clock::now());
     }
     if (ticks && !ticks->why.empty()) ADD_FAILURE() << ticks->why;
-    const e2e::FirstWatch first =
-        e2e::CheckFirstWatch(changes, started, shown, report ? &*report : nullptr,
-                             e2e::TickAllowance(emulated), ticks ? &ticks->ticks : nullptr);
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(
+        changes, started, shown, report ? &*report : nullptr, e2e::TickAllowance(emulated),
+        ticks ? &ticks->ticks : nullptr, watched);
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
-    // A tick fewer for each period the machine was held in the watch.
-    EXPECT_GE(first.beat.ticks.size() + e2e::PlacesHeld(e2e::TickAllowance(emulated),
-                                                        changes.front().earliest,
-                                                        changes.back().latest, 301),
-              7U);
+    // Enough ticks to time the minimising by, a tick fewer for each period
+    // the machine was held; where the program tells of its ticks, they were
+    // judged to the watch's end instead (a start-up held back on a busy
+    // machine leaves fewer in the watch).
+    if (!ticks) {
+      EXPECT_GE(first.beat.ticks.size() + e2e::PlacesHeld(e2e::TickAllowance(emulated),
+                                                          changes.front().earliest, watched, 301),
+                7U);
+    }
     ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
     grid = first.grid;
     beforeMinimised = first.beat;
@@ -353,9 +368,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     SCOPED_TRACE("the error box is open");
     const Window box = x.WaitForWindow(errorBoxTitle, 10s);
     ASSERT_NE(box, 0U) << "no error box titled " << errorBoxTitle;
-    const std::vector<double> gaps = BeatsDuringALoop();
-    EXPECT_GE(gaps.size(), 4U);
-    EXPECT_NEAR(Median(gaps), 301, 80);
+    BeatsDuringALoop(program);
     x.Activate(box);
     x.PressKey("Return");
     const auto end = Clock::now() + 5s;
@@ -372,9 +385,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     const auto end = Clock::now() + 3s;
     while (x.ShownPopups() == popups && Clock::now() < end) std::this_thread::sleep_for(20ms);
     ASSERT_GT(x.ShownPopups(), popups) << "the system menu did not open";
-    const std::vector<double> gaps = BeatsDuringALoop();
-    EXPECT_GE(gaps.size(), 4U);
-    EXPECT_NEAR(Median(gaps), 301, 80);
+    BeatsDuringALoop(program);
     EXPECT_GT(x.ShownPopups(), popups) << "the menu closed while the lamps were watched";
     // The first closes the menu, the second leaves the menu mode.
     x.PressKey("Escape");
