@@ -67,8 +67,8 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, 
 // the window paints both as one, and where the lamps end as they were, the
 // screen sees no change for either.
 void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch,
-                      Clock::time_point watchedFrom, Clock::time_point to, const HoldUps& holdUps,
-                      const Allowance& allowance, Clock::time_point origin,
+                      Clock::time_point watchedFrom, Clock::time_point to, double periodMs,
+                      const HoldUps& holdUps, const Allowance& allowance, Clock::time_point origin,
                       std::vector<std::string>& faults) {
   std::vector<std::optional<Clock::time_point>> shownAt(programTicks.size());
   std::optional<std::size_t> shownBefore;
@@ -101,6 +101,8 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
   const auto lateBy = [&](Clock::time_point served, Clock::time_point by) {
     return Ms(by - served) - holdUps.HeldMs(served, by) - allowance.lagMs;
   };
+  const std::vector<Stall> longHoldUps = holdUps.Spans(periodMs / 2);
+  const Clock::duration backlog = ToDuration(periodMs / 2 + allowance.lagMs);
   // The lamps on the screen: those of the last tick it showed.
   std::optional<Lamps> onScreen;
   for (std::size_t k = 0; k < programTicks.size(); ++k) {
@@ -110,6 +112,12 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
       continue;
     }
     if (tick.earliest > to) break;
+    // Served in the backlog of a long hold-up (as FitGrid has it), while
+    // Wine's server and the X server catch up on what waited: not judged.
+    const bool inBacklog =
+        std::any_of(longHoldUps.begin(), longHoldUps.end(), [&](const Stall& held) {
+          return held.from <= tick.earliest && tick.earliest <= held.to + backlog;
+        });
     const Clock::time_point until =
         k + 1 < programTicks.size() ? std::min(programTicks[k + 1].earliest, to) : to;
     double by = 0;
@@ -117,6 +125,9 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
     if (shownAt[k]) {
       by = lateBy(tick.earliest, *shownAt[k]);
       onScreen = tick.lamps;
+      if (inBacklog) continue;
+    } else if (inBacklog) {
+      continue;
     } else if (onScreen && tick.lamps == *onScreen) {
       continue;  // painted with the one before it, which did not show
     } else if (until < to && lateBy(tick.earliest, until) <= 0) {
@@ -162,7 +173,8 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
   if (judged.grid.fault && !judged.grid.allInABacklog) {
     judged.faults.push_back("the program's own ticks: " + *judged.grid.fault);
   }
-  CheckScreenShows(programTicks, screen, watchedFrom, to, holdUps, allowance, from, judged.faults);
+  CheckScreenShows(programTicks, screen, watchedFrom, to, periodMs, holdUps, allowance, from,
+                   judged.faults);
   return judged;
 }
 

@@ -114,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{
             "ShownLateAfterAHoldUp", kOnTime, 2806, 150, -1, {HeldUnderWine(2816, 2966)}, true},
         ProgramCase{"ShownLateWhileTheMachineRan", kOnTime, 2806, 150, -1, {}, false},
+        // Right after a long hold-up, Wine's server and the X server catch up
+        // on what waited: the next ticks to show are not judged.
+        ProgramCase{"ShownLateRightAfterALongHoldUp",
+                    kOnTime,
+                    2806,
+                    150,
+                    -1,
+                    {HeldUnderWine(2400, 2700)},
+                    true},
         // Two ticks served before the window could paint: one never shows.
         ProgramCase{"NotShownWhileHeldUntilTheNext",
                     kOnTime,
