@@ -162,6 +162,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     long long merged;  // places before it that brought no tick of their own
   };
   std::vector<Placed> ticks;
+  std::optional<long long> skipped;  // a place the program's ticks skipped, or shared
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const auto& run = runs[r];
     for (std::size_t i = 0; i < run.size(); ++i) {
@@ -197,6 +198,19 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         for (long long at = ticks.back().place + 1; at < place; ++at) {
           mayHaveMerged = mayHaveMerged || witness.ResumedAfter(due(at)) >= due(at + 1);
         }
+        // Every tick of the program was told: each place it skipped must
+        // have been held from its time past the next, or its tick come in
+        // the backlog of a long hold-up; and no two ticks share a place.
+        if (placedByTime && !skipped && !ticks.empty()) {
+          if (place <= ticks.back().place) skipped = place;
+          for (long long at = ticks.back().place + 1; at < place && !skipped; ++at) {
+            const bool inBacklog =
+                std::any_of(longHoldUps.begin(), longHoldUps.end(), [&](const Stall& held) {
+                  return held.from <= due(at) + ToDuration(lagMs) && due(at) <= held.to + backlog;
+                });
+            if (!inBacklog && holdUps.ResumedAfter(due(at)) < due(at + 1)) skipped = at;
+          }
+        }
         const bool placeLightsTheFirstsLamps = (place - merged - ticks.front().place) % 2 == 0;
         if (mayHaveMerged &&
             placeLightsTheFirstsLamps != (tick.lamps == ticks.front().tick->lamps)) {
@@ -215,6 +229,14 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
             ? "every tick seen came in the backlog of a long hold-up: none can be judged; " +
                   holdUps.Summary()
             : "no tick was seen";
+    return grid;
+  }
+
+  if (skipped) {
+    std::ostringstream why;
+    why << "grid place " << *skipped
+        << " had no tick of its own, or shared one, while the machine ran; " << holdUps.Summary();
+    grid.fault = why.str();
     return grid;
   }
 

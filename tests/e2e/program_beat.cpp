@@ -27,31 +27,21 @@ void CheckAlternates(const std::vector<Change>& ticks, Clock::time_point origin,
 }
 
 // No tick for longer than a period, a late tick and the lag while the
-// machine ran: in a gap between two ticks, no stretch free of hold-ups (from
-// the tick before or a hold-up's end to the next hold-up or the tick after)
-// may be longer. A held program's timer fires as soon as it runs again, so
-// hold-ups excuse only themselves, however many came in the gap.
+// machine ran: a held program's timer fires as soon as it runs again, so
+// the time held in a gap excuses only itself, however it was spread.
 void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, double periodMs,
                       const Allowance& allowance, Clock::time_point from, Clock::time_point to,
                       std::vector<std::string>& faults) {
   const double silentMs = periodMs + allowance.lagMs + allowance.mostLateMs;
-  const std::vector<Stall> spans = holdUps.Spans(0);
   Clock::time_point last = from;
   for (std::size_t i = 0; i <= ticks.size(); ++i) {
     const Clock::time_point next = i < ticks.size() ? ticks[i].earliest : to;
-    double longest = 0;
-    Clock::time_point running = last;
-    for (const Stall& span : spans) {
-      if (span.to <= running || span.from >= next) continue;
-      longest = std::max(longest, Ms(span.from - running));
-      running = std::min(span.to, next);
-    }
-    longest = std::max(longest, Ms(next - running));
-    if (longest > silentMs) {
+    const double ran = Ms(next - last) - holdUps.HeldMs(last, next);
+    if (ran > silentMs) {
       std::ostringstream why;
       why << "the program made no tick for " << Ms(next - last) << " ms from " << Ms(last - from)
-          << " ms on, " << longest << " ms of it at a stretch while the machine ran; a tick every "
-          << periodMs << " ms was due";
+          << " ms on, while the machine ran " << ran << " ms of it; a tick every " << periodMs
+          << " ms was due";
       faults.push_back(why.str());
     }
     last = next;
@@ -112,8 +102,9 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
       continue;
     }
     if (tick.earliest > to) break;
-    // Served in the backlog of a long hold-up (as FitGrid has it), while
-    // Wine's server and the X server catch up on what waited: not judged.
+    // Served in or just after a long hold-up, while Wine's server and the X
+    // server catch up on what waited: not judged (as FitGrid leaves the
+    // ticks of such a backlog).
     const bool inBacklog =
         std::any_of(longHoldUps.begin(), longHoldUps.end(), [&](const Stall& held) {
           return held.from <= tick.earliest && tick.earliest <= held.to + backlog;
@@ -195,14 +186,13 @@ Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::t
   }
 }
 
-std::optional<ProgramBeat> JudgeReportedBeat(const std::function<std::string()>& output,
-                                             Clock::time_point started, const Beat& screen,
-                                             Clock::time_point watchedFrom, double periodMs,
-                                             const Allowance& allowance, Clock::time_point from,
-                                             Clock::time_point to) {
+ProgramBeat JudgeReportedBeat(const std::function<std::string()>& output, Clock::time_point started,
+                              const Beat& screen, Clock::time_point watchedFrom, double periodMs,
+                              const Allowance& allowance, Clock::time_point from,
+                              Clock::time_point to) {
   const ProgramTicks ticks = AwaitTicksReported(output, started, to, periodMs).ticks;
-  if (!ticks.why.empty()) return ProgramBeat{{}, {ticks.why}};
-  if (ticks.ticks.empty()) return std::nullopt;
+  if (!ticks.why.empty()) return {{}, {ticks.why}};
+  if (ticks.ticks.empty()) return {{}, {"the program told of no tick"}};
   // The meters' reports of the same time, read now that the program's are:
   // the meter under Wine wakes within 10 ms of a hold-up's end, as the
   // program does, and reports it at once.

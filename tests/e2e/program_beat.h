@@ -45,11 +45,10 @@ Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::t
                             Clock::time_point to, double periodMs);
 
 // JudgeByTheProgram with the ticks the program reports in `output` once it
-// has told of those up to `to`; nothing where it reports none.
-std::optional<ProgramBeat> JudgeReportedBeat(const std::function<std::string()>& output,
-                                             Clock::time_point started, const Beat& screen,
-                                             Clock::time_point watchedFrom, double periodMs,
-                                             const Allowance& allowance, Clock::time_point from,
-                                             Clock::time_point to);
+// has told of those up to `to`; a fault where it told of none.
+ProgramBeat JudgeReportedBeat(const std::function<std::string()>& output, Clock::time_point started,
+                              const Beat& screen, Clock::time_point watchedFrom, double periodMs,
+                              const Allowance& allowance, Clock::time_point from,
+                              Clock::time_point to);
 
 }  // namespace e2e

@@ -82,7 +82,8 @@ e2e::Allowance With(std::vector<e2e::Stall> holdUps) {
 struct ProgramCase {
   const char* name;
   std::vector<double> served;  // ms
-  // The screen, watched from 1000 to 4700 ms: the late, the late by, the hidden.
+  // The screen, watched from 1000 to 4700 ms (the program's ticks judged to
+  // 4712 ms): the late, the late by, the hidden.
   double late, lateBy, hidden;
   std::vector<e2e::Stall> holdUps;
   bool holds;
@@ -96,8 +97,8 @@ TEST_P(ByTheProgram, HoldsTheBeatAndWhatTheScreenMadeOfIt) {
   const ProgramCase& given = GetParam();
   const std::vector<e2e::Change> served = Served(given.served);
   const e2e::Beat screen = Shown(served, 1000, 4700, given.late, given.lateBy, given.hidden);
-  const e2e::ProgramBeat judged = e2e::JudgeByTheProgram(
-      served, screen, At(1000), 301, With(given.holdUps), At(1000), At(given.served.back() + 100));
+  const e2e::ProgramBeat judged = e2e::JudgeByTheProgram(served, screen, At(1000), 301,
+                                                         With(given.holdUps), At(1000), At(4712));
   std::string faults;
   for (const std::string& fault : judged.faults) faults += fault + "\n";
   EXPECT_EQ(judged.faults.empty(), given.holds) << faults;
@@ -180,6 +181,38 @@ INSTANTIATE_TEST_SUITE_P(
             -1,
             {HeldUnderWine(1700, 1800), HeldUnderWine(2500, 2600), HeldUnderWine(3350, 3650)},
             false},
+        // A stream of short hold-ups excuses only their own time.
+        ProgramCase{
+            "SilentThroughShortHoldUps",
+            Without(kOnTime, 1700, 3500),
+            -1,
+            0,
+            -1,
+            {HeldUnderWine(1900, 1920), HeldUnderWine(2300, 2320), HeldUnderWine(2700, 2720),
+             HeldUnderWine(3100, 3120), HeldUnderWine(3500, 3520)},
+            false},
+        ProgramCase{"ATickMissingWithAShortHoldUpInTheGap",
+                    Without(kOnTime, 2800, 2810),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2700, 2800)},
+                    false},
+        // Served twice, the second time a moment later.
+        // A place the program skipped while the machine ran on to the next.
+        ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace", Without(kOnTime, 2800, 2810), -1, 0,
+                    -1, {HeldUnderWine(2850, 3050)}, false},
+        // The program stopped, with or without short hold-ups after.
+        ProgramCase{"FellSilent", Without(kOnTime, 2600, 5000), -1, 0, -1, {}, false},
+        ProgramCase{"FellSilentThroughShortHoldUps",
+                    Without(kOnTime, 2600, 5000),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2800, 2850), HeldUnderWine(3200, 3250), HeldUnderWine(3600, 3650),
+                     HeldUnderWine(4000, 4050), HeldUnderWine(4400, 4450)},
+                    false},
+        ProgramCase{"TwoTicksOnOnePlace", Later(kOnTime, 2806, 2806, 2830), -1, 0, -1, {}, false},
         ProgramCase{"A310MsPeriod", Places(1000, 310, 13), -1, 0, -1, {}, false},
         ProgramCase{"StartedAnewHalfAPeriodOff",
                     [] {

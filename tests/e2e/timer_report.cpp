@@ -224,6 +224,10 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
                           watchedUntil.value_or(changes.back().latest));
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
+    if (!(programTicks->front().lamps == kLeftLit)) {
+      watch.faults.push_back("the program's first tick lit " +
+                             Describe(programTicks->front().lamps));
+    }
   } else {
     if (programTicks) watch.faults.push_back("the program reported no tick");
     watch.grid = FitGrid({watch.beat}, 301, allowance);

@@ -132,13 +132,13 @@ class RealWindow : public ::testing::Test {
 
   // Where the program tells of every tick (the Windows probe), its beat
   // from `from` to `to` by its own ticks and what the screen, watched from
-  // `watchedFrom` until `to`, made of them; nothing where it does not.
+  // `judgedFrom` until `to`, made of them; nothing where it does not.
   std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program, const e2e::Beat& screen,
-                                               Clock::time_point watchedFrom, double periodMs,
+                                               Clock::time_point judgedFrom, double periodMs,
                                                Clock::time_point from, Clock::time_point to) {
     if (!reportsTimer) return std::nullopt;
     return e2e::JudgeReportedBeat([&program] { return program.Output(); }, started, screen,
-                                  watchedFrom, periodMs, e2e::TickAllowance(emulated), from, to);
+                                  judgedFrom, periodMs, e2e::TickAllowance(emulated), from, to);
   }
 
   static std::map<std::string, std::string> Environment() {
@@ -158,7 +158,7 @@ class RealWindow : public ::testing::Test {
   e2e::Grid grid;
   // The first tick the first watch saw: the program's own ticks are judged
   // from there.
-  Clock::time_point watchedFrom;
+  Clock::time_point judgedFrom;
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -223,7 +223,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
     grid = first.grid;
     beforeMinimised = first.beat;
-    watchedFrom = first.beat.ticks.front().earliest;
+    judgedFrom = first.beat.ticks.front().earliest;
   }
 
   {
@@ -289,11 +289,13 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     const std::vector<e2e::Change> changes = Watch(2500ms);
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    EXPECT_GE(beat.ticks.size(), 5U);
+    if (!reportsTimer) {
+      EXPECT_GE(beat.ticks.size(), 5U);
+    }
     // The program's own ticks, where it tells of them, were counted
     // throughout, minimised too; the screen's only in the two watches.
     if (const auto judged =
-            ByTheProgram(program, beat, changes.front().earliest, 301, watchedFrom, Clock::now())) {
+            ByTheProgram(program, beat, changes.front().earliest, 301, judgedFrom, Clock::now())) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
       }
@@ -335,11 +337,10 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       while (after.size() > 1 && after[1].earliest - after[0].earliest < 650ms) {
         after.erase(after.begin());
       }
-      if (!after.empty()) {
-        // Every tick of the watch must show, the fast beat's too.
-        judged = ByTheProgram(program, beat, changes.front().earliest, 1000, after.front().earliest,
-                              watched);
-      }
+      ASSERT_FALSE(after.empty()) << "the program told of no tick after the key";
+      // Every tick of the watch must show, the fast beat's too.
+      judged = ByTheProgram(program, beat, changes.front().earliest, 1000, after.front().earliest,
+                            watched);
     }
     if (judged) {
       for (const std::string& fault : judged->faults) {

@@ -291,11 +291,13 @@ class WineDesktop : public ::testing::Test {
     const Clock::time_point from = Clock::now();
     const e2e::Beat beat = Beat(Watch(duration));
     const Clock::time_point to = Clock::now();
-    const auto judged = ByTheProgram(beat, from, from, to);
-    if (judged) {
+    // Where the program tells of its ticks, they are judged, and the screen
+    // by them (two ticks painted as one leave it two changes short).
+    if (const auto judged = ByTheProgram(beat, from, from, to)) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << "while " << during << ": " << fault;
       }
+      return;
     }
     const e2e::Allowance allowance = e2e::TickAllowance(emulated);
     // A tick fewer for each period the machine or Wine was held back.
@@ -303,7 +305,6 @@ class WineDesktop : public ::testing::Test {
     const std::size_t expected =
         places - std::min(places, e2e::PlacesHeld(allowance, from, to, kPeriod));
     EXPECT_GE(beat.ticks.size() + 1, expected) << "the beat stopped while " << during;
-    if (judged) return;
     // Where a hold-up took the whole watch, the count above is all there is.
     const e2e::Grid grid = e2e::FitGrid({beat}, kPeriod, allowance);
     EXPECT_TRUE(!grid.fault || grid.allInABacklog) << "while " << during << ": " << *grid.fault;
