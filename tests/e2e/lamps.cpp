@@ -107,7 +107,7 @@ Allowance TickAllowance(const std::optional<Allowance>& emulated) {
 }
 
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance,
-             bool placedByTime) {
+             bool everyTickTold) {
   const double lagMs = allowance.lagMs;
   const HoldUps holdUps(allowance.holdUps, lagMs);
   const HoldUps machinesOwn = holdUps.MachinesOwn();
@@ -138,7 +138,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       }
       before = &tick;
       if (inBacklog) continue;
-      if ((cut || placedByTime) && !runs.back().empty()) {
+      if (cut && !runs.back().empty()) {
         runs.emplace_back();
         watchedSinceTheRunBefore.push_back(true);
       }
@@ -201,7 +201,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         // Every tick of the program was told: each place it skipped must
         // have been held from its time past the next, or its tick come in
         // the backlog of a long hold-up; and no two ticks share a place.
-        if (placedByTime && !skipped && !ticks.empty()) {
+        if (everyTickTold && !skipped && !ticks.empty()) {
           if (place <= ticks.back().place) skipped = place;
           for (long long at = ticks.back().place + 1; at < place && !skipped; ++at) {
             const bool inBacklog =
@@ -242,7 +242,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
 
   // Every other place lights the same lamp: a tick that lit the other one
   // means ticks went missing while no one watched.
-  for (const Placed& placed : placedByTime ? std::vector<Placed>{} : ticks) {
+  for (const Placed& placed : everyTickTold ? std::vector<Placed>{} : ticks) {
     const bool same = (placed.place - placed.merged - ticks.front().place) % 2 == 0;
     if ((placed.tick->lamps == ticks.front().tick->lamps) != same) {
       std::ostringstream why;

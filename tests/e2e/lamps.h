@@ -143,13 +143,13 @@ struct Grid {
 // period is the virtual-clock tests' to check. The ticks of each later
 // watch must light the lamps their places say: a tick that went missing
 // while no one watched leaves them one tick out of step.
-// `placedByTime`: each tick is placed by its time, on the grid of the ticks
-// before it, and the lamps are not compared with the places: for the
-// program's own account of every tick, whose lamps alternate by themselves
-// and whose timer, held back, may make one tick of several places or catch
-// up on them one after another.
+// `everyTickTold`: the watch is the program's own account of every tick,
+// whose lamps alternate by themselves, so the lamps are not compared with
+// the places; instead, where a long hold-up cut the run, the places between
+// may have no tick of their own only where the machine was held from one
+// past the next or they fell in its backlog, and no two ticks share one.
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance,
-             bool placedByTime = false);
+             bool everyTickTold = false);
 inline std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,
                                           const Allowance& allowance) {
   return FitGrid(watches, periodMs, allowance).fault;

@@ -160,7 +160,7 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
                [&](const Change& tick) { return tick.earliest >= from && tick.earliest <= to; });
   CheckAlternates(beat.ticks, from, judged.faults);
   CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, from, to, judged.faults);
-  judged.grid = FitGrid({beat}, periodMs, allowance, true);
+  judged.grid = FitGrid({beat}, periodMs, allowance, /*everyTickTold=*/true);
   if (judged.grid.fault && !judged.grid.allInABacklog) {
     judged.faults.push_back("the program's own ticks: " + *judged.grid.fault);
   }

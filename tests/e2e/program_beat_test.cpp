@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ByTheProgram,
     ::testing::Values(
         ProgramCase{"OnTime", kOnTime, -1, 0, -1, {}, true},
+        // The first tick served late, the next on time again.
+        ProgramCase{"FirstServedLate", Later(kOnTime, 1000, 1046), -1, 0, -1, {}, true},
         // Served on time, shown late: a hold-up after the tick was served
         // explains it, as under Wine on a busy machine; nothing else does.
         ProgramCase{
