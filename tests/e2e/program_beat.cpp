@@ -156,7 +156,11 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
   ProgramBeat judged;
   const HoldUps holdUps(allowance.holdUps, allowance.lagMs);
   Beat beat;
-  std::copy_if(programTicks.begin(), programTicks.end(), std::back_inserter(beat.ticks),
+  // Not the program's first tick: it ends the first period (judged from
+  // the timer's report) and arms the slider's, so the grid starts once it
+  // had been served, which a busy machine can put off after its stamp.
+  std::copy_if(programTicks.begin() + (programTicks.empty() ? 0 : 1), programTicks.end(),
+               std::back_inserter(beat.ticks),
                [&](const Change& tick) { return tick.earliest >= from && tick.earliest <= to; });
   CheckAlternates(beat.ticks, from, judged.faults);
   CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, from, to, judged.faults);
