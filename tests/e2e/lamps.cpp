@@ -163,6 +163,20 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   };
   std::vector<Placed> ticks;
   std::optional<long long> skipped;  // a place the program's ticks skipped, or shared
+  std::string skippedOn;
+  // How late a tick came after `due`, beyond the lag. Where every tick was
+  // told, the machine's hold-ups between excuse their own length, however
+  // they are spread, as they do wherever the program's account is judged;
+  // on the screen, only those from its place on, one after another.
+  const auto lateBy = [&](Clock::time_point due, Clock::time_point at) {
+    return everyTickTold ? Ms(at - due) - holdUps.HeldMs(due, at) - lagMs
+                         : Ms(at - holdUps.ResumedAfter(due)) - lagMs;
+  };
+  // Places whose tick came so late that the timer made one of it and the
+  // next: judged as late ticks.
+  std::ostringstream mergedLate;
+  std::size_t mergedCount = 0;
+  double mergedLatest = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const auto& run = runs[r];
     for (std::size_t i = 0; i < run.size(); ++i) {
@@ -200,7 +214,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         }
         // Every tick of the program was told: each place it skipped must
         // have been held from its time past the next, or its tick come in
-        // the backlog of a long hold-up; and no two ticks share a place.
+        // the backlog of a long hold-up or so late that it made one with
+        // the next; and no two ticks share a place.
         if (everyTickTold && !skipped && !ticks.empty()) {
           if (place <= ticks.back().place) skipped = place;
           for (long long at = ticks.back().place + 1; at < place && !skipped; ++at) {
@@ -208,7 +223,32 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
                 std::any_of(longHoldUps.begin(), longHoldUps.end(), [&](const Stall& held) {
                   return held.from <= due(at) + ToDuration(lagMs) && due(at) <= held.to + backlog;
                 });
-            if (!inBacklog && holdUps.ResumedAfter(due(at)) < due(at + 1)) skipped = at;
+            if (inBacklog || holdUps.ResumedAfter(due(at)) >= due(at + 1)) continue;
+            // Or its tick was late past the next place (the timer then
+            // makes one tick of the two): a late tick, if no later than a
+            // busy machine may hold one back.
+            const double by = lateBy(due(at), tick.earliest);
+            if (by > allowance.mostLateMs) {
+              skipped = at;
+              break;
+            }
+            mergedLate << (mergedCount++ ? ", " : "") << "place " << at
+                       << " made one tick with the next, by " << by << " ms";
+            mergedLatest = std::max(mergedLatest, by);
+          }
+          if (skipped) {
+            // What the place was judged on, in ms from the first tick.
+            const Clock::time_point first = ticks.front().tick->earliest;
+            std::ostringstream on;
+            on << " (due at " << Ms(due(*skipped) - first) << " ms; the tick before at "
+               << Ms(ticks.back().tick->earliest - first) << " ms on place " << ticks.back().place
+               << ", the next at " << Ms(tick.earliest - first) << " ms on place " << place
+               << "; held for half a period or more:";
+            for (const Stall& held : longHoldUps) {
+              on << " " << Ms(held.from - first) << ".." << Ms(held.to - first);
+            }
+            on << ")";
+            skippedOn = on.str();
           }
         }
         const bool placeLightsTheFirstsLamps = (place - merged - ticks.front().place) % 2 == 0;
@@ -235,7 +275,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   if (skipped) {
     std::ostringstream why;
     why << "grid place " << *skipped
-        << " had no tick of its own, or shared one, while the machine ran; " << holdUps.Summary();
+        << " had no tick of its own, or shared one, while the machine ran" << skippedOn << "; "
+        << holdUps.Summary();
     grid.fault = why.str();
     return grid;
   }
@@ -272,11 +313,12 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   // How much later than its place, the machine's hold-ups and the lag each
   // tick was seen at the soonest it can have come.
   std::ostringstream late;
-  std::size_t lateCount = 0;
-  double latest = 0;
+  late << mergedLate.str();
+  std::size_t lateCount = mergedCount;
+  double latest = mergedLatest;
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     const Clock::time_point due = grid.origin + ToDuration(shift(ticks[i]));
-    const double by = Ms(ticks[i].tick->earliest - holdUps.ResumedAfter(due)) - lagMs;
+    const double by = lateBy(due, ticks[i].tick->earliest);
     if (by <= 0) continue;
     late << (lateCount++ ? ", " : "") << "tick " << i << " by " << by << " ms";
     if (const double held = holdUps.LongestBetween(due, ticks[i].tick->earliest); held > 0) {
@@ -284,7 +326,7 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     }
     latest = std::max(latest, by);
   }
-  const std::size_t allowed = LateTicksAllowed(ticks.size());
+  const std::size_t allowed = LateTicksAllowed(ticks.size() + mergedCount);
   if (lateCount > allowed || latest > allowance.mostLateMs) {
     std::ostringstream why;
     why << "no grid of " << periodMs << " ms holds the ticks: " << lateCount << " of "

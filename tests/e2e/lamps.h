@@ -147,7 +147,9 @@ struct Grid {
 // whose lamps alternate by themselves, so the lamps are not compared with
 // the places; instead, where a long hold-up cut the run, the places between
 // may have no tick of their own only where the machine was held from one
-// past the next or they fell in its backlog, and no two ticks share one.
+// past the next, they fell in its backlog, or their tick came late enough
+// to make one with the next (judged as a late tick), and no two ticks share
+// one. A tick's lateness then excuses all the hold-ups since its place.
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance,
              bool everyTickTold = false);
 inline std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,

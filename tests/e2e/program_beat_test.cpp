@@ -200,10 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     {HeldUnderWine(2700, 2800)},
                     false},
-        // Served twice, the second time a moment later.
-        // A place the program skipped while the machine ran on to the next.
+        // A place with no tick of its own, with a long hold-up after it:
+        // the machine ran for less than a period, the lag and a late tick's
+        // bound between the place and the next tick, and a tick that late
+        // is one more late tick; for longer, a tick went missing.
+        ProgramCase{"APlaceMadeOneWithTheNextByALateTick", Without(kOnTime, 2800, 2810), -1, 0,
+                    -1, {HeldUnderWine(2840, 3080)}, true},
         ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace", Without(kOnTime, 2800, 2810), -1, 0,
-                    -1, {HeldUnderWine(2850, 3050)}, false},
+                    -1, {HeldUnderWine(2850, 3010)}, false},
         // The program stopped, with or without short hold-ups after.
         ProgramCase{"FellSilent", Without(kOnTime, 2600, 5000), -1, 0, -1, {}, false},
         ProgramCase{"FellSilentThroughShortHoldUps",
@@ -214,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {HeldUnderWine(2800, 2850), HeldUnderWine(3200, 3250), HeldUnderWine(3600, 3650),
                      HeldUnderWine(4000, 4050), HeldUnderWine(4400, 4450)},
                     false},
+        // Served twice, the second time a moment later.
         ProgramCase{"TwoTicksOnOnePlace", Later(kOnTime, 2806, 2806, 2830), -1, 0, -1, {}, false},
         ProgramCase{"A310MsPeriod", Places(1000, 310, 13), -1, 0, -1, {}, false},
         ProgramCase{"StartedAnewHalfAPeriodOff",

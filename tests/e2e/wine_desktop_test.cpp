@@ -475,16 +475,22 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   {
     // Out of sight, the timer goes on: assistive technology sees the left
     // lamp change.
-    // Each reading is a Wine process of its own: slow, so the bound is wide,
-    // and one that failed says nothing.
+    // Each reading is a Wine process of its own, which a busy machine makes
+    // slow: a few seconds each, emulated. So readings are counted, not
+    // timed: twelve that all say the same would come once in two thousand
+    // from a lamp that changes. One that failed says nothing; the time
+    // bound is for a window that no longer answers.
     std::set<std::string> seen;
-    const auto end = Clock::now() + 12s;
-    while (seen.size() < 2 && Clock::now() < end) {
+    int readings = 0;
+    const auto end = Clock::now() + 90s;
+    while (seen.size() < 2 && readings < 12 && Clock::now() < end) {
       const std::string said = Fields(Inspect("accessible"), "element id=1")["description"];
-      if (!said.empty()) seen.insert(said);
+      if (said.empty()) continue;
+      seen.insert(said);
+      ++readings;
     }
     EXPECT_EQ(seen, (std::set<std::string>{"black", "red"}))
-        << "the lamps stood still while the window was minimised";
+        << "the lamps stood still while the window was minimised (" << readings << " readings)";
   }
   SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
