@@ -166,17 +166,18 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   std::string skippedOn;
   // How late a tick came after `due`, beyond the lag. Where every tick was
   // told, the machine's hold-ups between excuse their own length, however
-  // they are spread, as they do wherever the program's account is judged;
-  // on the screen, only those from its place on, one after another.
+  // they are spread, as they do wherever the program's account is judged: a
+  // tick a little late that then waits out a hold-up is one late tick (seen
+  // in a system's loop, 117 ms after its place with a hold-up of 142 ms
+  // that began 40 ms after it). On the screen, only the hold-ups from its
+  // place on, one after another, as a reading's span blurs the rest.
   const auto lateBy = [&](Clock::time_point due, Clock::time_point at) {
     return everyTickTold ? Ms(at - due) - holdUps.HeldMs(due, at) - lagMs
                          : Ms(at - holdUps.ResumedAfter(due)) - lagMs;
   };
   // Places whose tick came so late that the timer made one of it and the
-  // next: judged as late ticks.
-  std::ostringstream mergedLate;
-  std::size_t mergedCount = 0;
-  double mergedLatest = 0;
+  // next, with the tick that came: judged as late ticks on the final grid.
+  std::vector<std::pair<long long, const Change*>> mergedPlaces;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const auto& run = runs[r];
     for (std::size_t i = 0; i < run.size(); ++i) {
@@ -226,26 +227,25 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
             if (inBacklog || holdUps.ResumedAfter(due(at)) >= due(at + 1)) continue;
             // Or its tick was late past the next place (the timer then
             // makes one tick of the two): a late tick, if no later than a
-            // busy machine may hold one back.
+            // busy machine may hold one back. The grid so far starts no
+            // sooner than the final one, so this is the least it is late by.
             const double by = lateBy(due(at), tick.earliest);
-            if (by > allowance.mostLateMs) {
-              skipped = at;
-              break;
+            if (by <= allowance.mostLateMs) {
+              mergedPlaces.emplace_back(at, &tick);
+              continue;
             }
-            mergedLate << (mergedCount++ ? ", " : "") << "place " << at
-                       << " made one tick with the next, by " << by << " ms";
-            mergedLatest = std::max(mergedLatest, by);
-          }
-          if (skipped) {
-            // What the place was judged on, in ms from the first tick.
+            skipped = at;
+            // What it was judged on, in ms from the first tick judged.
             const Clock::time_point first = ticks.front().tick->earliest;
             std::ostringstream on;
-            on << " (due at " << Ms(due(*skipped) - first) << " ms; the tick before at "
+            on << " (due at " << Ms(due(at) - first) << " ms; the tick before at "
                << Ms(ticks.back().tick->earliest - first) << " ms on place " << ticks.back().place
                << ", the next at " << Ms(tick.earliest - first) << " ms on place " << place
-               << "; held for half a period or more:";
+               << ", held " << holdUps.HeldMs(due(at), tick.earliest) << " ms between: late by "
+               << by << " ms beyond the lag";
             for (const Stall& held : longHoldUps) {
-              on << " " << Ms(held.from - first) << ".." << Ms(held.to - first);
+              if (held.to <= ticks.back().tick->earliest || held.from >= tick.earliest) continue;
+              on << "; held " << Ms(held.from - first) << ".." << Ms(held.to - first);
             }
             on << ")";
             skippedOn = on.str();
@@ -313,9 +313,17 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   // How much later than its place, the machine's hold-ups and the lag each
   // tick was seen at the soonest it can have come.
   std::ostringstream late;
-  late << mergedLate.str();
-  std::size_t lateCount = mergedCount;
-  double latest = mergedLatest;
+  std::size_t lateCount = 0;
+  double latest = 0;
+  for (const auto& [place, next] : mergedPlaces) {
+    const Clock::time_point due =
+        grid.origin + ToDuration(static_cast<double>(place - ticks.front().place) * periodMs);
+    const double by = lateBy(due, next->earliest);
+    if (by <= 0) continue;
+    late << (lateCount++ ? ", " : "") << "place " << place << " made one tick with the next, by "
+         << by << " ms";
+    latest = std::max(latest, by);
+  }
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     const Clock::time_point due = grid.origin + ToDuration(shift(ticks[i]));
     const double by = lateBy(due, ticks[i].tick->earliest);
@@ -326,11 +334,12 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     }
     latest = std::max(latest, by);
   }
-  const std::size_t allowed = LateTicksAllowed(ticks.size() + mergedCount);
+  const std::size_t judged = ticks.size() + mergedPlaces.size();
+  const std::size_t allowed = LateTicksAllowed(judged);
   if (lateCount > allowed || latest > allowance.mostLateMs) {
     std::ostringstream why;
-    why << "no grid of " << periodMs << " ms holds the ticks: " << lateCount << " of "
-        << ticks.size() << " reached the screen later than their places, the machine's hold-ups "
+    why << "no grid of " << periodMs << " ms holds the ticks: " << lateCount << " of " << judged
+        << " reached the screen later than their places, the machine's hold-ups "
         << "and a lag of " << lagMs << " ms allow (" << late.str()
         << "); a busy machine may hold back " << allowed << " more, each by up to "
         << allowance.mostLateMs << " ms; " << holdUps.Summary();

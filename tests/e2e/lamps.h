@@ -84,13 +84,15 @@ inline constexpr double kLagToXServerMs = 25;
 // may wait for a core. Such a tick comes late once, and the next is on time
 // again, as the timer keeps its grid. Hold-ups of the whole machine, or of
 // a processor, the meter beside the test sees (StallMeter), and a tick is
-// judged from the end of those after its place. For what it cannot see (one
-// thread waiting for a core while its threads ran) a few ticks may be seen
-// later than the lag allows: at most one in five of the ticks checked, and
-// one in any case, each by no more than kMostLateMs beyond the lag. A wrong period is
-// not one late tick but a drift that grows with every tick (9 ms a tick for
-// 310 ms against 301), so it makes more of them late, and a timer started
-// anew stands off the grid with every tick after it.
+// judged from the end of those after its place (or, where the program tells
+// of every tick, less all the time held since its place). For what it
+// cannot see (one thread waiting for a core while its threads ran) a few
+// ticks may be seen later than the lag allows: at most one in five of the
+// ticks checked, and one in any case, each by no more than kMostLateMs
+// beyond the lag. A wrong period is not one late tick but a drift that
+// grows with every tick (9 ms a tick for 310 ms against 301), so it makes
+// more of them late, and a timer started anew stands off the grid with
+// every tick after it.
 // 100 ms, because a timer started anew in the middle of a gap (150 ms off
 // the grid) must still stand out beyond the lag (25 ms) and this; and one
 // tick in five, because a 310 ms period makes most ticks of a watch of a

@@ -200,14 +200,42 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     {HeldUnderWine(2700, 2800)},
                     false},
-        // A place with no tick of its own, with a long hold-up after it:
-        // the machine ran for less than a period, the lag and a late tick's
-        // bound between the place and the next tick, and a tick that late
-        // is one more late tick; for longer, a tick went missing.
+        // A place with no tick of its own, a long hold-up after it: its
+        // tick was late into the hold-up and made one with the next. From
+        // the place to the next tick the machine ran for no longer than
+        // the lag and a late tick's bound (61 ms here), and that is one
+        // more late tick; it ran 141 ms in the second case: a tick went
+        // missing (an earlier hold-up keeps the gap short enough).
         ProgramCase{"APlaceMadeOneWithTheNextByALateTick", Without(kOnTime, 2800, 2810), -1, 0,
                     -1, {HeldUnderWine(2840, 3080)}, true},
-        ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace", Without(kOnTime, 2800, 2810), -1, 0,
-                    -1, {HeldUnderWine(2850, 3010)}, false},
+        ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace",
+                    Without(kOnTime, 2800, 2810),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2600, 2700), HeldUnderWine(2850, 3010)},
+                    false},
+        // Such a place counts among the late ticks: with two more a third
+        // of a period late, more than one in five are.
+        ProgramCase{"APlaceMadeOneWithTheNextAndTwoLateTicks",
+                    Later(Later(Without(kOnTime, 2800, 2810), 1903, 1963), 3709, 3769),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2840, 3080)},
+                    false},
+        // A tick a little late that then waited out a hold-up is late only
+        // by the time the machine ran; hold-ups here and there excuse only
+        // their own length.
+        ProgramCase{"LateIntoAHoldUp", Later(kOnTime, 2806, 2996), -1, 0, -1,
+                    {HeldUnderWine(2846, 2996)}, true},
+        ProgramCase{"LateThroughShortHoldUps",
+                    Later(kOnTime, 2806, 3006),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2600, 2700), HeldUnderWine(2850, 2880), HeldUnderWine(2930, 2960)},
+                    false},
         // The program stopped, with or without short hold-ups after.
         ProgramCase{"FellSilent", Without(kOnTime, 2600, 5000), -1, 0, -1, {}, false},
         ProgramCase{"FellSilentThroughShortHoldUps",

@@ -477,20 +477,26 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
     // lamp change.
     // Each reading is a Wine process of its own, which a busy machine makes
     // slow: a few seconds each, emulated. So readings are counted, not
-    // timed: twelve that all say the same would come once in two thousand
-    // from a lamp that changes. One that failed says nothing; the time
-    // bound is for a window that no longer answers.
+    // timed: twenty that all say the same would come once in half a million
+    // from a lamp that changes, and a correct one stops after two or three.
+    // One that failed says nothing; a window that no longer answers ends
+    // it after twenty such, or the time bound.
     std::set<std::string> seen;
-    int readings = 0;
+    int readings = 0, failed = 0;
     const auto end = Clock::now() + 90s;
-    while (seen.size() < 2 && readings < 12 && Clock::now() < end) {
+    while (seen.size() < 2 && readings < 20 && failed < 20 && Clock::now() < end) {
       const std::string said = Fields(Inspect("accessible"), "element id=1")["description"];
-      if (said.empty()) continue;
+      if (said.empty()) {
+        ++failed;
+        std::this_thread::sleep_for(100ms);
+        continue;
+      }
       seen.insert(said);
       ++readings;
     }
     EXPECT_EQ(seen, (std::set<std::string>{"black", "red"}))
-        << "the lamps stood still while the window was minimised (" << readings << " readings)";
+        << "the lamps stood still while the window was minimised (" << readings << " readings, "
+        << failed << " failed)";
   }
   SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
