@@ -162,8 +162,6 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     long long merged;  // places before it that brought no tick of their own
   };
   std::vector<Placed> ticks;
-  std::optional<long long> skipped;  // a place the program's ticks skipped, or shared
-  std::string skippedOn;
   // How late a tick came after `due`, beyond the lag. Where every tick was
   // told, the machine's hold-ups between excuse their own length, however
   // they are spread, as they do wherever the program's account is judged: a
@@ -175,9 +173,6 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     return everyTickTold ? Ms(at - due) - holdUps.HeldMs(due, at) - lagMs
                          : Ms(at - holdUps.ResumedAfter(due)) - lagMs;
   };
-  // Places whose tick came so late that the timer made one of it and the
-  // next, with the tick that came: judged as late ticks on the final grid.
-  std::vector<std::pair<long long, const Change*>> mergedPlaces;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const auto& run = runs[r];
     for (std::size_t i = 0; i < run.size(); ++i) {
@@ -213,44 +208,6 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         for (long long at = ticks.back().place + 1; at < place; ++at) {
           mayHaveMerged = mayHaveMerged || witness.ResumedAfter(due(at)) >= due(at + 1);
         }
-        // Every tick of the program was told: each place it skipped must
-        // have been held from its time past the next, or its tick come in
-        // the backlog of a long hold-up or so late that it made one with
-        // the next; and no two ticks share a place.
-        if (everyTickTold && !skipped && !ticks.empty()) {
-          if (place <= ticks.back().place) skipped = place;
-          for (long long at = ticks.back().place + 1; at < place && !skipped; ++at) {
-            const bool inBacklog =
-                std::any_of(longHoldUps.begin(), longHoldUps.end(), [&](const Stall& held) {
-                  return held.from <= due(at) + ToDuration(lagMs) && due(at) <= held.to + backlog;
-                });
-            if (inBacklog || holdUps.ResumedAfter(due(at)) >= due(at + 1)) continue;
-            // Or its tick was late past the next place (the timer then
-            // makes one tick of the two): a late tick, if no later than a
-            // busy machine may hold one back. The grid so far starts no
-            // sooner than the final one, so this is the least it is late by.
-            const double by = lateBy(due(at), tick.earliest);
-            if (by <= allowance.mostLateMs) {
-              mergedPlaces.emplace_back(at, &tick);
-              continue;
-            }
-            skipped = at;
-            // What it was judged on, in ms from the first tick judged.
-            const Clock::time_point first = ticks.front().tick->earliest;
-            std::ostringstream on;
-            on << " (due at " << Ms(due(at) - first) << " ms; the tick before at "
-               << Ms(ticks.back().tick->earliest - first) << " ms on place " << ticks.back().place
-               << ", the next at " << Ms(tick.earliest - first) << " ms on place " << place
-               << ", held " << holdUps.HeldMs(due(at), tick.earliest) << " ms between: late by "
-               << by << " ms beyond the lag";
-            for (const Stall& held : longHoldUps) {
-              if (held.to <= ticks.back().tick->earliest || held.from >= tick.earliest) continue;
-              on << "; held " << Ms(held.from - first) << ".." << Ms(held.to - first);
-            }
-            on << ")";
-            skippedOn = on.str();
-          }
-        }
         const bool placeLightsTheFirstsLamps = (place - merged - ticks.front().place) % 2 == 0;
         if (mayHaveMerged &&
             placeLightsTheFirstsLamps != (tick.lamps == ticks.front().tick->lamps)) {
@@ -272,6 +229,82 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     return grid;
   }
 
+  // Places whose tick came so late that the timer made one of it and the
+  // next, with the tick that came: judged as late ticks.
+  std::vector<std::pair<long long, const Change*>> mergedPlaces;
+  std::optional<long long> skipped;  // a place the program's ticks skipped, or shared
+  std::string skippedOn;
+  if (everyTickTold) {
+    // The program stamps each tick as it is served, and none is served
+    // before its place: each stands on the last place at or before it on
+    // the earliest grid that holds them all. Found anew until no tick
+    // moves: one that came late past the next place within a run put the
+    // ticks after it a place behind. Two hundredths of a period for the
+    // clocks' rounding and drift.
+    const Clock::time_point reference = ticks.front().tick->earliest;
+    const long long first = ticks.front().place;
+    const auto earliestGrid = [&] {
+      double origin = 1e300;
+      for (const Placed& placed : ticks) {
+        origin = std::min(origin, Ms(placed.tick->earliest - reference) -
+                                      static_cast<double>(placed.place - first) * periodMs);
+      }
+      return origin;
+    };
+    for (int pass = 0; pass < 5; ++pass) {
+      const double origin = earliestGrid();
+      bool moved = false;
+      for (Placed& placed : ticks) {
+        const long long at =
+            first + static_cast<long long>(std::floor(
+                        (Ms(placed.tick->earliest - reference) - origin) / periodMs + 0.02));
+        moved = moved || at != placed.place;
+        placed.place = at;
+      }
+      if (!moved) break;
+    }
+    const Clock::time_point origin = reference + ToDuration(earliestGrid());
+    const auto due = [&](long long at) {
+      return origin + ToDuration(static_cast<double>(at - first) * periodMs);
+    };
+    // Each place between two ticks must have been held from its time past
+    // the next, or fallen in the backlog of a long hold-up, or its tick
+    // come so late that the timer made one of it and the next (a late
+    // tick, if no later than a busy machine may hold one back); and no two
+    // ticks share a place.
+    for (std::size_t i = 1; i < ticks.size() && !skipped; ++i) {
+      const Placed& before = ticks[i - 1];
+      const Placed& next = ticks[i];
+      if (next.place <= before.place) skipped = next.place;
+      for (long long at = before.place + 1; at < next.place && !skipped; ++at) {
+        const bool inBacklog =
+            std::any_of(longHoldUps.begin(), longHoldUps.end(), [&](const Stall& held) {
+              return held.from <= due(at) + ToDuration(lagMs) && due(at) <= held.to + backlog;
+            });
+        if (inBacklog || holdUps.ResumedAfter(due(at)) >= due(at + 1)) continue;
+        if (lateBy(due(at), next.tick->earliest) <= allowance.mostLateMs) {
+          mergedPlaces.emplace_back(at, next.tick);
+          continue;
+        }
+        skipped = at;
+      }
+      if (!skipped) continue;
+      // What it was judged on, in ms from the first tick judged.
+      std::ostringstream on;
+      on << " (due at " << Ms(due(*skipped) - reference) << " ms; the tick before at "
+         << Ms(before.tick->earliest - reference) << " ms on place " << before.place
+         << ", the next at " << Ms(next.tick->earliest - reference) << " ms on place " << next.place
+         << ", held " << holdUps.HeldMs(due(*skipped), next.tick->earliest)
+         << " ms between: late by " << lateBy(due(*skipped), next.tick->earliest)
+         << " ms beyond the lag";
+      for (const Stall& held : longHoldUps) {
+        if (held.to <= before.tick->earliest || held.from >= next.tick->earliest) continue;
+        on << "; held " << Ms(held.from - reference) << ".." << Ms(held.to - reference);
+      }
+      on << ")";
+      skippedOn = on.str();
+    }
+  }
   if (skipped) {
     std::ostringstream why;
     why << "grid place " << *skipped

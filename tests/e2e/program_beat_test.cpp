@@ -208,6 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
         // missing (an earlier hold-up keeps the gap short enough).
         ProgramCase{"APlaceMadeOneWithTheNextByALateTick", Without(kOnTime, 2800, 2810), -1, 0,
                     -1, {HeldUnderWine(2840, 3080)}, true},
+        // The same within a run: the hold-ups, each shorter than half a
+        // period, do not cut it, and the ticks after it stand on their own
+        // places, not a place behind.
+        ProgramCase{"APlaceMadeOneWithTheNextWithinARun",
+                    Without(kOnTime, 2800, 2810),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2830, 2930), HeldUnderWine(2940, 3040)},
+                    true},
         ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace",
                     Without(kOnTime, 2800, 2810),
                     -1,
