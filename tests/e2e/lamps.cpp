@@ -112,7 +112,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   const HoldUps holdUps(allowance.holdUps, lagMs);
   const HoldUps machinesOwn = holdUps.MachinesOwn();
   const Clock::duration period = ToDuration(periodMs);
-  // The ticks in runs that stand on the grid one place after another: each
+  // The ticks in runs that stand on the grid one place after another (on
+  // the screen; the program's own ticks are placed by time below): each
   // watch, cut where the machine or Wine was held back for half a period
   // or more. What came while it was held, and up to half a period and the
   // lag after, is the timer's backlog: it makes one tick of the deadlines
@@ -155,7 +156,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
 
   // Each tick's place on the grid: the next place after the tick before it
   // in the same run; for the first of a later run, the place the grid of
-  // the ticks so far gives its time.
+  // the ticks so far gives its time. (Where every tick was told, only a
+  // first guess: see below.)
   struct Placed {
     const Change* tick;
     long long place;
@@ -195,6 +197,10 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
         const Clock::time_point origin = ticks.front().tick->latest + ToDuration(soFar);
         place = ticks.front().place +
                 static_cast<long long>(std::floor(Ms(tick.earliest - origin) / periodMs + 0.15));
+        if (everyTickTold) {
+          ticks.push_back({&tick, place, merged});
+          continue;
+        }
         // A hold-up of the machine from one place past the next made one
         // tick of two, and the lamps stand a tick behind: only then may
         // they. Not one seen under Wine alone: the test's own Wine helpers
@@ -235,35 +241,26 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   std::optional<long long> skipped;  // a place the program's ticks skipped, or shared
   std::string skippedOn;
   if (everyTickTold) {
-    // The program stamps each tick as it is served, and none is served
+    // The program stamps each tick just before serving it, and serves none
     // before its place: each stands on the last place at or before it on
-    // the earliest grid that holds them all. Found anew until no tick
-    // moves: one that came late past the next place within a run put the
-    // ticks after it a place behind. Two hundredths of a period for the
-    // clocks' rounding and drift.
+    // the earliest grid of the first guess (which a tick that came late
+    // past the next place, within a run, put a place behind for all the
+    // ticks after it). That grid is then the earliest of the new places
+    // too. A millionth of a period only for the arithmetic's rounding: a
+    // tick late by almost a period keeps its place, and the next its own.
     const Clock::time_point reference = ticks.front().tick->earliest;
     const long long first = ticks.front().place;
-    const auto earliestGrid = [&] {
-      double origin = 1e300;
-      for (const Placed& placed : ticks) {
-        origin = std::min(origin, Ms(placed.tick->earliest - reference) -
-                                      static_cast<double>(placed.place - first) * periodMs);
-      }
-      return origin;
-    };
-    for (int pass = 0; pass < 5; ++pass) {
-      const double origin = earliestGrid();
-      bool moved = false;
-      for (Placed& placed : ticks) {
-        const long long at =
-            first + static_cast<long long>(std::floor(
-                        (Ms(placed.tick->earliest - reference) - origin) / periodMs + 0.02));
-        moved = moved || at != placed.place;
-        placed.place = at;
-      }
-      if (!moved) break;
+    double earliest = 1e300;
+    for (const Placed& placed : ticks) {
+      earliest = std::min(earliest, Ms(placed.tick->earliest - reference) -
+                                        static_cast<double>(placed.place - first) * periodMs);
     }
-    const Clock::time_point origin = reference + ToDuration(earliestGrid());
+    for (Placed& placed : ticks) {
+      placed.place =
+          first + static_cast<long long>(std::floor(
+                      (Ms(placed.tick->earliest - reference) - earliest) / periodMs + 1e-6));
+    }
+    const Clock::time_point origin = reference + ToDuration(earliest);
     const auto due = [&](long long at) {
       return origin + ToDuration(static_cast<double>(at - first) * periodMs);
     };

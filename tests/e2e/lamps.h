@@ -124,7 +124,7 @@ Allowance TickAllowance(const std::optional<Allowance>& emulated);
 
 // The ticks of one or more watches, in order, with unwatched time between
 // them, laid on one grid of `periodMs`. The first tick of each later watch
-// counts at the grid place nearest its time.
+// counts at the place its time gives on the grid of the ticks before.
 struct Grid {
   // Why the ticks do not lie on the grid, or nothing.
   std::optional<std::string> fault;
@@ -146,7 +146,7 @@ struct Grid {
 // watch must light the lamps their places say: a tick that went missing
 // while no one watched leaves them one tick out of step.
 // `everyTickTold`: the watch is the program's own account of every tick,
-// stamped as served, whose lamps alternate by themselves, so the lamps are
+// stamped just before it is served, whose lamps alternate by themselves, so the lamps are
 // not compared with the places; instead each tick stands on the last place
 // at or before it on the earliest grid that holds them all, and a place may
 // have no tick of its own only where the machine was held from it past the

@@ -218,6 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     {HeldUnderWine(2830, 2930), HeldUnderWine(2940, 3040)},
                     true},
+        // Late by almost a period, through hold-ups: it keeps its place,
+        // and the next tick, a moment later, has its own.
+        ProgramCase{"LateByAlmostAPeriodKeepsItsPlace",
+                    Later(kOnTime, 2806, 3104),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2850, 2950), HeldUnderWine(2960, 3060)},
+                    true},
+        // The grid is the earliest that holds the ticks, not the first's.
+        ProgramCase{"FirstJudgedTickServedLate", Later(kOnTime, 1301, 1421), -1, 0, -1, {}, true},
         ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace",
                     Without(kOnTime, 2800, 2810),
                     -1,
@@ -271,6 +282,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Emulated, a tick may be late by more than a period: one that came past
+// the next place made one tick of the two, and that is one late tick; two
+// places in a row are more than a tick that late.
+TEST(ByTheProgram, EmulatedATickLatePastTheNextPlaceMadeOneWithIt) {
+  e2e::Allowance emulated;
+  emulated.lagMs = 50;
+  emulated.mostLateMs = 350;
+  const auto faults = [&](const std::vector<double>& at) {
+    const std::vector<e2e::Change> served = Served(at);
+    return e2e::JudgeByTheProgram(served, Shown(served, 1000, 4700), At(1000), 301, emulated,
+                                  At(1000), At(4712))
+        .faults;
+  };
+  EXPECT_TRUE(faults(Without(kOnTime, 2800, 2810)).empty());
+  EXPECT_FALSE(faults(Without(kOnTime, 2800, 3110)).empty());
+}
 
 TEST(ByTheProgram, TheScreenShowsWhatTheProgramLitWhenItDid) {
   const std::vector<e2e::Change> served = Served(kOnTime);
