@@ -245,9 +245,10 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     // before its place: each stands on the last place at or before it on
     // the earliest grid of the first guess (which a tick that came late
     // past the next place, within a run, put a place behind for all the
-    // ticks after it). That grid is then the earliest of the new places
-    // too. A millionth of a period only for the arithmetic's rounding: a
-    // tick late by almost a period keeps its place, and the next its own.
+    // ticks after it). But the program's counter and the test's clock
+    // drift apart, by up to a few hundred parts in a million (0.4 ms in
+    // 7.5 s was seen), so a tick after such a place may stand a little
+    // before its own: two hundredths of a period (6 ms) allow for that.
     const Clock::time_point reference = ticks.front().tick->earliest;
     const long long first = ticks.front().place;
     double earliest = 1e300;
@@ -258,7 +259,16 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
     for (Placed& placed : ticks) {
       placed.place =
           first + static_cast<long long>(std::floor(
-                      (Ms(placed.tick->earliest - reference) - earliest) / periodMs + 1e-6));
+                      (Ms(placed.tick->earliest - reference) - earliest) / periodMs + 0.02));
+    }
+    // A tick served within those 6 ms of the next place, late by almost a
+    // period, and the next tick just after that place: the late one keeps
+    // its own place, where that is free.
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+      if (ticks[i].place == ticks[i - 1].place &&
+          (i < 2 || ticks[i - 2].place < ticks[i - 1].place - 1)) {
+        --ticks[i - 1].place;
+      }
     }
     const Clock::time_point origin = reference + ToDuration(earliest);
     const auto due = [&](long long at) {

@@ -146,13 +146,14 @@ struct Grid {
 // watch must light the lamps their places say: a tick that went missing
 // while no one watched leaves them one tick out of step.
 // `everyTickTold`: the watch is the program's own account of every tick,
-// stamped just before it is served, whose lamps alternate by themselves, so the lamps are
-// not compared with the places; instead each tick stands on the last place
-// at or before it on the earliest grid that holds them all, and a place may
-// have no tick of its own only where the machine was held from it past the
-// next, it fell in a long hold-up's backlog, or its tick came late enough
-// to make one with the next (judged as a late tick); no two ticks share
-// one. A tick's lateness then excuses all the hold-ups since its place.
+// stamped just before it is served, whose lamps alternate by themselves,
+// so the lamps are not compared with the places; instead each tick stands
+// on the last place at or before it (give or take the clocks' drift) on
+// the earliest grid that holds them all, and a place may have no tick of
+// its own only where the machine was held from it past the next, it fell
+// in a long hold-up's backlog, or its tick came late enough to make one
+// with the next (judged as a late tick); no two ticks share one. A tick's
+// lateness then excuses all the hold-ups since its place.
 Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance& allowance,
              bool everyTickTold = false);
 inline std::optional<std::string> OffGrid(const std::vector<Beat>& watches, double periodMs,

@@ -229,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // The grid is the earliest that holds the ticks, not the first's.
         ProgramCase{"FirstJudgedTickServedLate", Later(kOnTime, 1301, 1421), -1, 0, -1, {}, true},
+        // The program's counter runs a little fast against the test's clock
+        // (330 parts in a million): after the place made one with the next,
+        // the ticks stand a little before their own places.
+        ProgramCase{"APlaceMadeOneWithTheNextOnADriftingCounter",
+                    Without(Places(1000, 300.9, 13), 2800, 2810),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2830, 2930), HeldUnderWine(2940, 3040)},
+                    true},
         ProgramCase{"ATickMissingWithAHoldUpAfterItsPlace",
                     Without(kOnTime, 2800, 2810),
                     -1,
