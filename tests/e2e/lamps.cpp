@@ -156,8 +156,8 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
 
   // Each tick's place on the grid: the next place after the tick before it
   // in the same run; for the first of a later run, the place the grid of
-  // the ticks so far gives its time. (Where every tick was told, only a
-  // first guess: see below.)
+  // the ticks so far gives its time. (Where every tick was told, they are
+  // placed anew below.)
   struct Placed {
     const Change* tick;
     long long place;
@@ -242,35 +242,52 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   std::string skippedOn;
   if (everyTickTold) {
     // The program stamps each tick just before serving it, and serves none
-    // before its place: each stands on the last place at or before it on
-    // the earliest grid of the first guess (which a tick that came late
-    // past the next place, within a run, put a place behind for all the
-    // ticks after it). But the program's counter and the test's clock
-    // drift apart, by up to a few hundred parts in a million (0.4 ms in
-    // 7.5 s was seen), so a tick after such a place may stand a little
-    // before its own: two hundredths of a period (6 ms) allow for that.
+    // before its place. The grid: of the grids through each tick, the one
+    // that leaves the fewest ticks later than the lag, and of those the one
+    // they are least late on in all. Not one found from the ticks in order:
+    // a tick that came late past the next place puts every tick after it a
+    // place behind, and the ticks before may all have been late. Up to two
+    // hundredths of a period (6 ms) before a place a tick may still stand
+    // on it: the program's counter and the test's clock drift apart (0.4 ms
+    // in 7.5 s was seen, about 50 parts in a million).
+    const double earlyMs = 0.02 * periodMs;
     const Clock::time_point reference = ticks.front().tick->earliest;
-    const long long first = ticks.front().place;
-    double earliest = 1e300;
-    for (const Placed& placed : ticks) {
-      earliest = std::min(earliest, Ms(placed.tick->earliest - reference) -
-                                        static_cast<double>(placed.place - first) * periodMs);
-    }
-    for (Placed& placed : ticks) {
-      placed.place =
-          first + static_cast<long long>(std::floor(
-                      (Ms(placed.tick->earliest - reference) - earliest) / periodMs + 0.02));
-    }
-    // A tick served within those 6 ms of the next place, late by almost a
-    // period, and the next tick just after that place: the late one keeps
-    // its own place, where that is free.
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-      if (ticks[i].place == ticks[i - 1].place &&
-          (i < 2 || ticks[i - 2].place < ticks[i - 1].place - 1)) {
-        --ticks[i - 1].place;
+    const auto lateOn = [&](double gridMs, const Placed& placed) {
+      double late = std::fmod(Ms(placed.tick->earliest - reference) - gridMs, periodMs);
+      late += late < 0 ? periodMs : 0;
+      return late > periodMs - earlyMs ? late - periodMs : late;
+    };
+    double gridMs = 0;
+    std::pair<std::size_t, double> best{ticks.size() + 1, 0};  // late, lateness in all
+    for (const Placed& candidate : ticks) {
+      const double throughMs = Ms(candidate.tick->earliest - reference);
+      std::pair<std::size_t, double> judged{0, 0};
+      for (const Placed& placed : ticks) {
+        const double late = lateOn(throughMs, placed);
+        judged.first += late > lagMs ? 1 : 0;
+        judged.second += std::max(0.0, late);
+      }
+      if (judged < best) {
+        best = judged;
+        gridMs = throughMs;
       }
     }
-    const Clock::time_point origin = reference + ToDuration(earliest);
+    // Place 0 at or before the first tick.
+    const double phaseMs = std::fmod(gridMs, periodMs);
+    const Clock::time_point origin =
+        reference + ToDuration(phaseMs > 0 ? phaseMs - periodMs : phaseMs);
+    const long long first = 0;
+    // Each tick on the last place at or before it, or on the next if it
+    // came within those 6 ms of it, unless the next tick stands there: then
+    // it was late by almost a period. From the last tick back; two ticks
+    // left on one place share it.
+    for (std::size_t i = ticks.size(); i-- > 0;) {
+      const double places = Ms(ticks[i].tick->earliest - origin) / periodMs;
+      const auto own = static_cast<long long>(std::floor(places + 1e-6));
+      auto at = static_cast<long long>(std::floor(places + earlyMs / periodMs));
+      if (i + 1 < ticks.size()) at = std::min(at, ticks[i + 1].place - 1);
+      ticks[i].place = std::max(at, own);
+    }
     const auto due = [&](long long at) {
       return origin + ToDuration(static_cast<double>(at - first) * periodMs);
     };

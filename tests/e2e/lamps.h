@@ -149,7 +149,7 @@ struct Grid {
 // stamped just before it is served, whose lamps alternate by themselves,
 // so the lamps are not compared with the places; instead each tick stands
 // on the last place at or before it (give or take the clocks' drift) on
-// the earliest grid that holds them all, and a place may have no tick of
+// the grid most of them are on time on, and a place may have no tick of
 // its own only where the machine was held from it past the next, it fell
 // in a long hold-up's backlog, or its tick came late enough to make one
 // with the next (judged as a late tick); no two ticks share one. A tick's

@@ -227,8 +227,33 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     {HeldUnderWine(2850, 2950), HeldUnderWine(2960, 3060)},
                     true},
-        // The grid is the earliest that holds the ticks, not the first's.
+        // Two in a row, each the tick before the next place's.
+        ProgramCase{"TwoTicksLateByAlmostAPeriodInARow",
+                    Later(Later(kOnTime, 2806, 3104), 3107, 3405),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2850, 2950), HeldUnderWine(2960, 3060), HeldUnderWine(3150, 3250),
+                     HeldUnderWine(3260, 3360)},
+                    true},
+        // But a place with no tick, and two on the next, is a tick too many.
+        ProgramCase{"AnExtraTickAfterAMissingOne",
+                    Later(Without(kOnTime, 2800, 2810), 3107, 3107, 3130),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(2830, 2930), HeldUnderWine(2940, 3040)},
+                    false},
+        // The grid is the one most ticks are on time on, not the first's,
+        // also where a place made one with the next right after it.
         ProgramCase{"FirstJudgedTickServedLate", Later(kOnTime, 1301, 1421), -1, 0, -1, {}, true},
+        ProgramCase{"FirstJudgedTickServedLateThenAPlaceMadeOneWithTheNext",
+                    Later(Without(kOnTime, 1600, 1610), 1301, 1350),
+                    -1,
+                    0,
+                    -1,
+                    {HeldUnderWine(1630, 1730), HeldUnderWine(1740, 1840)},
+                    true},
         // The program's counter runs a little fast against the test's clock
         // (330 parts in a million): after the place made one with the next,
         // the ticks stand a little before their own places.
@@ -308,6 +333,8 @@ TEST(ByTheProgram, EmulatedATickLatePastTheNextPlaceMadeOneWithIt) {
   };
   EXPECT_TRUE(faults(Without(kOnTime, 2800, 2810)).empty());
   EXPECT_FALSE(faults(Without(kOnTime, 2800, 3110)).empty());
+  EXPECT_FALSE(faults(Later(Without(kOnTime, 2800, 2810), 3107, 3107, 3130)).empty())
+      << "a tick too many";
 }
 
 TEST(ByTheProgram, TheScreenShowsWhatTheProgramLitWhenItDid) {
