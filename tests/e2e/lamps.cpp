@@ -243,8 +243,9 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
   if (everyTickTold) {
     // The program stamps each tick just before serving it, and serves none
     // before its place. The grid: of the grids through each tick, the one
-    // that leaves the fewest ticks later than the lag, and of those the one
-    // they are least late on in all. Not one found from the ticks in order:
+    // on which the ticks are least late in all beyond the lag and the time
+    // held (a tick before a place counts as late for the place before,
+    // almost a period). Not one found from the ticks in order:
     // a tick that came late past the next place puts every tick after it a
     // place behind, and the ticks before may all have been late. Up to two
     // hundredths of a period (6 ms) before a place a tick may still stand
@@ -258,17 +259,16 @@ Grid FitGrid(const std::vector<Beat>& watches, double periodMs, const Allowance&
       return late > periodMs - earlyMs ? late - periodMs : late;
     };
     double gridMs = 0;
-    std::pair<std::size_t, double> best{ticks.size() + 1, 0};  // late, lateness in all
+    double leastInAll = 1e300;
     for (const Placed& candidate : ticks) {
       const double throughMs = Ms(candidate.tick->earliest - reference);
-      std::pair<std::size_t, double> judged{0, 0};
+      double inAll = 0;
       for (const Placed& placed : ticks) {
-        const double late = lateOn(throughMs, placed);
-        judged.first += late > lagMs ? 1 : 0;
-        judged.second += std::max(0.0, late);
+        const Clock::time_point at = placed.tick->earliest;
+        inAll += std::max(0.0, lateBy(at - ToDuration(lateOn(throughMs, placed)), at));
       }
-      if (judged < best) {
-        best = judged;
+      if (inAll < leastInAll) {
+        leastInAll = inAll;
         gridMs = throughMs;
       }
     }

@@ -247,6 +247,38 @@ INSTANTIATE_TEST_SUITE_P(
         // The grid is the one most ticks are on time on, not the first's,
         // also where a place made one with the next right after it.
         ProgramCase{"FirstJudgedTickServedLate", Later(kOnTime, 1301, 1421), -1, 0, -1, {}, true},
+        // Most ticks a little late, two later still: the grid is the one
+        // on time tick's, not one that puts it before its place.
+        ProgramCase{"MostTicksALittleLate",
+                    [] {
+                      std::vector<double> at = kOnTime;
+                      for (std::size_t i = 2; i < at.size(); ++i) at[i] += i == 4 || i == 8 ? 40 : 20;
+                      return at;
+                    }(),
+                    -1,
+                    0,
+                    -1,
+                    {},
+                    true},
+        // Each but the first judged late after a hold-up at its place: late
+        // only by the time held, so the grid is still the first's.
+        ProgramCase{"ManyLateOnlyByTheirHoldUps",
+                    [] {
+                      std::vector<double> at = kOnTime;
+                      for (std::size_t i = 2; i < at.size(); ++i) at[i] += 60;
+                      return at;
+                    }(),
+                    -1,
+                    0,
+                    -1,
+                    [] {
+                      std::vector<e2e::Stall> held;
+                      for (int i = 2; i < 13; ++i) {
+                        held.push_back(HeldUnderWine(1000 + i * 301, 1050 + i * 301));
+                      }
+                      return held;
+                    }(),
+                    true},
         ProgramCase{"FirstJudgedTickServedLateThenAPlaceMadeOneWithTheNext",
                     Later(Without(kOnTime, 1600, 1610), 1301, 1350),
                     -1,

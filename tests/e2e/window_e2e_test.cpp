@@ -220,8 +220,14 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
                                                           changes.front().earliest, watched, 301),
                 7U);
     }
-    ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by";
-    grid = first.grid;
+    if (first.grid.allInABacklog && ticks && !ticks->ticks.empty()) {
+      // Every tick of the watch came in a long hold-up's backlog, so none
+      // was judged; the program's last tick still times the minimising.
+      grid.origin = ticks->ticks.back().earliest;
+    } else {
+      ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by: " << *first.grid.fault;
+      grid = first.grid;
+    }
     beforeMinimised = first.beat;
     judgedFrom = first.beat.ticks.front().earliest;
   }
@@ -367,7 +373,9 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
 
   {
     SCOPED_TRACE("the error box is open");
-    const Window box = x.WaitForWindow(errorBoxTitle, 10s);
+    // Raised 2.5 s after the start; emulated on a busy machine, the box
+    // was seen to take longer than 10 s more to appear.
+    const Window box = x.WaitForWindow(errorBoxTitle, 30s);
     ASSERT_NE(box, 0U) << "no error box titled " << errorBoxTitle;
     BeatsDuringALoop(program);
     x.Activate(box);

@@ -440,7 +440,8 @@ TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
     ~Remove() { std::filesystem::remove_all(folder); }
   } remove{folder};
   ASSERT_NO_FATAL_FAILURE(Start({wine, probe.string(), "error-box"}));
-  const Window box = x_.WaitForWindow("beat.probe", 10s);
+  // Emulated on a busy machine, the box can take more than 10 s to appear.
+  const Window box = x_.WaitForWindow("beat.probe", 30s);
   ASSERT_NE(box, 0U) << "no error box titled \"beat.probe\"";
   ExpectBeat(3000ms, "the error box was open");
   x_.PressKey("Return");
