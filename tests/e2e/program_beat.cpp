@@ -163,7 +163,11 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
                std::back_inserter(beat.ticks),
                [&](const Change& tick) { return tick.earliest >= from && tick.earliest <= to; });
   CheckAlternates(beat.ticks, from, judged.faults);
-  CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, from, to, judged.faults);
+  // Nor is the time before it: a watch begun within the first period
+  // waits for the next tick from the first, not from its own start.
+  const Clock::time_point silentFrom =
+      programTicks.empty() ? from : std::max(from, programTicks.front().earliest);
+  CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, silentFrom, to, judged.faults);
   judged.grid = FitGrid({beat}, periodMs, allowance, /*everyTickTold=*/true);
   if (judged.grid.fault && !judged.grid.allInABacklog) {
     judged.faults.push_back("the program's own ticks: " + *judged.grid.fault);

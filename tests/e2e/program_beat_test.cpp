@@ -112,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"OnTime", kOnTime, -1, 0, -1, {}, true},
         // The first tick served late, the next on time again.
         ProgramCase{"FirstServedLate", Later(kOnTime, 1000, 1046), -1, 0, -1, {}, true},
+        // The program's first tick, which only ends the first period, came
+        // after the watch began: the next is due a period after it.
+        ProgramCase{"FirstTickInTheWatch", Places(1170, 301, 12), -1, 0, -1, {}, true},
+        ProgramCase{"SilentAfterAFirstTickInTheWatch",
+                    Without(Places(1170, 301, 12), 1400, 1800),
+                    -1,
+                    0,
+                    -1,
+                    {},
+                    false},
         // Served on time, shown late: a hold-up after the tick was served
         // explains it, as under Wine on a busy machine; nothing else does.
         ProgramCase{
