@@ -29,9 +29,10 @@ void CheckAlternates(const std::vector<Change>& ticks, Clock::time_point origin,
 // No tick for longer than a period, a late tick and the lag while the
 // machine ran: a held program's timer fires as soon as it runs again, so
 // the time held in a gap excuses only itself, however it was spread.
+// Counted from `from`, told from `origin`.
 void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, double periodMs,
-                      const Allowance& allowance, Clock::time_point from, Clock::time_point to,
-                      std::vector<std::string>& faults) {
+                      const Allowance& allowance, Clock::time_point origin, Clock::time_point from,
+                      Clock::time_point to, std::vector<std::string>& faults) {
   const double silentMs = periodMs + allowance.lagMs + allowance.mostLateMs;
   Clock::time_point last = from;
   for (std::size_t i = 0; i <= ticks.size(); ++i) {
@@ -39,8 +40,9 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, 
     const double ran = Ms(next - last) - holdUps.HeldMs(last, next);
     if (ran > silentMs) {
       std::ostringstream why;
-      why << "the program made no tick for " << Ms(next - last) << " ms from " << Ms(last - from)
-          << " ms on, while the machine ran " << ran << " ms of it; a tick every " << periodMs
+      why << "the program made no tick for " << Ms(next - last) << " ms from " << Ms(last - origin)
+          << " ms on" << (last == from && from > origin ? " (its first tick)" : "")
+          << ", while the machine ran " << ran << " ms of it; a tick every " << periodMs
           << " ms was due";
       faults.push_back(why.str());
     }
@@ -163,11 +165,15 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
                std::back_inserter(beat.ticks),
                [&](const Change& tick) { return tick.earliest >= from && tick.earliest <= to; });
   CheckAlternates(beat.ticks, from, judged.faults);
-  // Nor is the time before it: a watch begun within the first period
-  // waits for the next tick from the first, not from its own start.
-  const Clock::time_point silentFrom =
-      programTicks.empty() ? from : std::max(from, programTicks.front().earliest);
-  CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, silentFrom, to, judged.faults);
+  // Nor is the time before it (the timer's report judges the first
+  // period): the second tick is due a period after the first was served,
+  // so a watch begun within the first period counts silence from the
+  // first tick, not from its own start, or a first tick a little after the
+  // watch began would make a correct program silent.
+  const bool firstInTheWatch = !programTicks.empty() && programTicks.front().earliest > from &&
+                               programTicks.front().earliest <= to;
+  CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, from,
+                   firstInTheWatch ? programTicks.front().earliest : from, to, judged.faults);
   judged.grid = FitGrid({beat}, periodMs, allowance, /*everyTickTold=*/true);
   if (judged.grid.fault && !judged.grid.allInABacklog) {
     judged.faults.push_back("the program's own ticks: " + *judged.grid.fault);

@@ -113,15 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The first tick served late, the next on time again.
         ProgramCase{"FirstServedLate", Later(kOnTime, 1000, 1046), -1, 0, -1, {}, true},
         // The program's first tick, which only ends the first period, came
-        // after the watch began: the next is due a period after it.
+        // 170 ms after the watch began, more than the lag and a late tick
+        // (125 ms): the next is due a period after it, not after the watch's
+        // start. Silence is counted from it: 426 ms (a period, the lag, a
+        // late tick) may pass before the next, 430 may not.
         ProgramCase{"FirstTickInTheWatch", Places(1170, 301, 12), -1, 0, -1, {}, true},
+        ProgramCase{"NextTickLateAfterAFirstInTheWatch",
+                    Later(Places(1590, 301, 11), 1590, 1590, 1170),
+                    -1,
+                    0,
+                    -1,
+                    {},
+                    true},
         ProgramCase{"SilentAfterAFirstTickInTheWatch",
-                    Without(Places(1170, 301, 12), 1400, 1800),
+                    Later(Places(1600, 301, 11), 1600, 1600, 1170),
                     -1,
                     0,
                     -1,
                     {},
                     false},
+        // Its first tick after the watch: nothing at all in it.
+        ProgramCase{"FirstTickAfterTheWatch", {4800, 5101}, -1, 0, -1, {}, false},
         // Served on time, shown late: a hold-up after the tick was served
         // explains it, as under Wine on a busy machine; nothing else does.
         ProgramCase{

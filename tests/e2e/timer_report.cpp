@@ -217,11 +217,9 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
   if (programTicks && !programTicks->empty()) {
     // Its first tick's timing is the report's to judge; from there on, the
     // program's own ticks and what the screen made of them.
-    const Clock::time_point from =
-        std::max(changes.front().earliest, programTicks->front().earliest);
     const ProgramBeat judged =
-        JudgeByTheProgram(*programTicks, watch.beat, changes.front().earliest, 301, allowance, from,
-                          watchedUntil.value_or(changes.back().latest));
+        JudgeByTheProgram(*programTicks, watch.beat, changes.front().earliest, 301, allowance,
+                          changes.front().earliest, watchedUntil.value_or(changes.back().latest));
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
     if (!(programTicks->front().lamps == kLeftLit)) {
