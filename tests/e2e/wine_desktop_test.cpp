@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "tests/e2e/program_beat.h"
 #include "tests/e2e/program_output.h"
 #include "tests/e2e/stall_meter.h"
+#include "tests/e2e/timer_report.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -79,6 +81,17 @@ std::map<std::string, std::string> Fields(const std::string& output, const std::
 int Number(const std::map<std::string, std::string>& fields, const std::string& key) {
   const auto found = fields.find(key);
   return found == fields.end() ? -1 : std::stoi(found->second);
+}
+
+std::optional<long long> LongNumber(const std::map<std::string, std::string>& fields,
+                                    const std::string& key) {
+  const auto found = fields.find(key);
+  if (found == fields.end()) return std::nullopt;
+  long long value = 0;
+  const std::string& text = found->second;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 struct Place {
@@ -695,40 +708,70 @@ TEST_F(WineDesktop, TheFaceFollowsTheSystemsColours) {
 // each lamp's description change, at the starting pace every one, and at a
 // 1 ms beat no more than four a second.
 TEST_F(WineDesktop, ScreenReadersHearEachLampChangePaced) {
-  ASSERT_NO_FATAL_FAILURE(Start({wine, beatExe}));
-  // Each child's announcements, with what it said.
+  // The program as it ships, telling of each tick: each it made while it
+  // was listened to is due to be heard, however few a busy machine let it
+  // make.
+  ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "beat"}));
+  struct Heard {
+    std::map<std::string, std::vector<std::string>> said;  // of each child, in turn
+    std::optional<Clock::time_point> from;                 // when it began to listen
+  };
   const auto listen = [this](int seconds) {
     e2e::ChildProcess listener({wine, inspectExe, "events", std::to_string(seconds)});
     EXPECT_EQ(listener.WaitForExit(std::chrono::seconds(seconds + 30)), 0)
         << "the listener failed: " << listener.Output();
-    std::map<std::string, std::vector<std::string>> heard;
+    Heard heard;
     std::istringstream lines(listener.Output());
     for (std::string line; std::getline(lines, line);) {
       const auto fields = Fields(line, "event description");
-      if (!fields.empty()) heard[fields.at("child")].push_back(fields.at("says"));
+      if (!fields.empty()) heard.said[fields.at("child")].push_back(fields.at("says"));
+    }
+    const auto began = Fields(listener.Output(), "listening");
+    const auto counter = LongNumber(began, "counter"), frequency = LongNumber(began, "frequency");
+    if (counter && frequency) {
+      heard.from = e2e::WineCounterOnTestsClock(*counter, *frequency, e2e::MonotonicAheadOfRaw());
     }
     return heard;
   };
   // From the first tick on, which comes a second after the window.
   ASSERT_GE(Watch(3000ms, 1, 2).size(), 2U) << "no tick came";
-  auto heard = listen(3);
+  constexpr int kSeconds = 3;
+  auto heard = listen(kSeconds);
+  ASSERT_TRUE(heard.from) << "the listener did not tell when it began";
+  const Clock::time_point until = *heard.from + std::chrono::seconds(kSeconds);
+  const e2e::Reported reported =
+      e2e::AwaitTicksReported([this] { return program_->Output(); }, started_,
+                              until + std::chrono::milliseconds(kPeriod), kPeriod);
+  ASSERT_TRUE(reported.ticks.why.empty()) << reported.ticks.why;
+  const auto served = static_cast<std::size_t>(std::count_if(
+      reported.ticks.ticks.begin(), reported.ticks.ticks.end(),
+      [&](const Change& tick) { return tick.earliest >= *heard.from && tick.earliest <= until; }));
+  // A tick fewer than the time allows for each period the machine or Wine
+  // was held back: the program must have ticked, or nothing is shown here.
+  const auto places = static_cast<std::size_t>(kSeconds * 1000 / kPeriod);
+  const std::size_t due = places - std::min(places, e2e::PlacesHeld(e2e::TickAllowance(emulated),
+                                                                    *heard.from, until, kPeriod));
+  EXPECT_GE(served + 1, due) << "the program hardly ticked while it was listened to";
   for (const auto& [child, colours] :
        {std::pair<std::string, std::set<std::string>>{"1", {"black", "red"}},
         {"2", {"black", "green"}}}) {
-    // 3 s at 301 ms: at least nine changes, each announced; one may fall
-    // at the edge of the time listened.
-    EXPECT_GE(heard[child].size(), 8U) << "lamp " << child << " was not heard at every change";
-    std::set<std::string> said(heard[child].begin(), heard[child].end());
+    // Every tick changes both lamps, each change announced; the last may
+    // be announced just after the time listened, by the listener's clock.
+    EXPECT_GE(heard.said[child].size() + 1, served)
+        << "lamp " << child << " was not heard at every change: " << heard.said[child].size()
+        << " of the " << served << " the program made while it was listened to";
+    std::set<std::string> said(heard.said[child].begin(), heard.said[child].end());
     said.erase("-");
     EXPECT_EQ(said, colours) << "lamp " << child;
   }
 
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
   x_.PressKey("End");                                    // a 1 ms beat
-  heard = listen(3);
+  heard = listen(kSeconds);
   for (const char* child : {"1", "2"}) {
-    EXPECT_GE(heard[child].size(), 2U) << "lamp " << child << " was not heard at a 1 ms beat";
-    EXPECT_LE(heard[child].size(), 4U * 3 + 1) << "lamp " << child << " announced too often";
+    EXPECT_GE(heard.said[child].size(), 2U) << "lamp " << child << " was not heard at a 1 ms beat";
+    EXPECT_LE(heard.said[child].size(), 4U * kSeconds + 1)
+        << "lamp " << child << " announced too often";
   }
   CloseAndExpectExitZero();
 }

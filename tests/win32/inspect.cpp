@@ -12,7 +12,8 @@
 //                            slider's label stands
 //   inspect.exe events SECONDS   for that long, the description changes
 //                            the window announces (a WinEvent hook, as
-//                            screen readers set), with what each child says
+//                            screen readers set), with what each child says;
+//                            when it began, on the performance counter
 //   inspect.exe set-face RRGGBB   sets the system's face colour, as a
 //                            theme or a contrast setting does
 
@@ -274,10 +275,17 @@ int Events(HWND window, int seconds) {
     std::printf("no-hook\n");
     return 1;
   }
-  std::printf("listening seconds=%d\n", seconds);
-  std::fflush(stdout);
   listenFrom = GetTickCount();
   listenUntil = listenFrom + static_cast<DWORD>(seconds) * 1000;
+  // When it began, on the counter the program stamps its ticks with: the
+  // changes due are those the program made while it listened, however
+  // long a busy machine held it back.
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  std::printf("listening seconds=%d counter=%lld frequency=%lld\n", seconds, counter.QuadPart,
+              frequency.QuadPart);
+  std::fflush(stdout);
   // Events of the time listened are taken, by when they came, also after
   // it: reading what each says takes a while, and they wait in the queue.
   const DWORD drained = listenUntil + 10'000;
