@@ -735,31 +735,51 @@ TEST_F(WineDesktop, ScreenReadersHearEachLampChangePaced) {
   };
   // From the first tick on, which comes a second after the window.
   ASSERT_GE(Watch(3000ms, 1, 2).size(), 2U) << "no tick came";
-  constexpr int kSeconds = 3;
+  static constexpr int kSeconds = 3;
+  // The program's ticks while the listener listened, once it has told of
+  // them all (one stamped after `until` was awaited).
+  const auto ticksWhile = [this](const Heard& heard) {
+    const Clock::time_point until = *heard.from + std::chrono::seconds(kSeconds);
+    const e2e::Reported reported =
+        e2e::AwaitTicksReported([this] { return program_->Output(); }, started_,
+                                until + std::chrono::milliseconds(kPeriod), kPeriod);
+    EXPECT_TRUE(reported.ticks.why.empty()) << reported.ticks.why;
+    std::vector<Change> ticks;
+    std::copy_if(
+        reported.ticks.ticks.begin(), reported.ticks.ticks.end(), std::back_inserter(ticks),
+        [&](const Change& tick) { return tick.earliest >= *heard.from && tick.earliest <= until; });
+    return ticks;
+  };
   auto heard = listen(kSeconds);
   ASSERT_TRUE(heard.from) << "the listener did not tell when it began";
   const Clock::time_point until = *heard.from + std::chrono::seconds(kSeconds);
-  const e2e::Reported reported =
-      e2e::AwaitTicksReported([this] { return program_->Output(); }, started_,
-                              until + std::chrono::milliseconds(kPeriod), kPeriod);
-  ASSERT_TRUE(reported.ticks.why.empty()) << reported.ticks.why;
-  const auto served = static_cast<std::size_t>(std::count_if(
-      reported.ticks.ticks.begin(), reported.ticks.ticks.end(),
-      [&](const Change& tick) { return tick.earliest >= *heard.from && tick.earliest <= until; }));
-  // A tick fewer than the time allows for each period the machine or Wine
-  // was held back: the program must have ticked, or nothing is shown here.
+  const std::vector<Change> served = ticksWhile(heard);
+  // Each period the machine or Wine was held back there, a tick fewer may
+  // come, and the pacer may make one announcement of two changes: one put
+  // off after a late tick, and the next, served first when both were due
+  // after a hold-up (together a period held or more).
+  const std::size_t held =
+      e2e::PlacesHeld(e2e::TickAllowance(emulated),
+                      *heard.from - std::chrono::milliseconds(kPeriod), until, kPeriod);
+  // Else the checks below would pass a program that made no tick.
   const auto places = static_cast<std::size_t>(kSeconds * 1000 / kPeriod);
-  const std::size_t due = places - std::min(places, e2e::PlacesHeld(e2e::TickAllowance(emulated),
-                                                                    *heard.from, until, kPeriod));
-  EXPECT_GE(served + 1, due) << "the program hardly ticked while it was listened to";
+  EXPECT_GE(served.size() + 1 + held, places)
+      << "the program hardly ticked while it was listened to";
+  // Every tick changes both lamps, each change announced as it is served:
+  // all are heard but for one served in the last moments, whose
+  // announcement the listener's clock (coarser than the counter) may put
+  // after the time listened.
+  const auto owed =
+      static_cast<std::size_t>(std::count_if(served.begin(), served.end(), [&](const Change& tick) {
+        return tick.earliest <= until - 50ms;
+      }));
   for (const auto& [child, colours] :
        {std::pair<std::string, std::set<std::string>>{"1", {"black", "red"}},
         {"2", {"black", "green"}}}) {
-    // Every tick changes both lamps, each change announced; the last may
-    // be announced just after the time listened, by the listener's clock.
-    EXPECT_GE(heard.said[child].size() + 1, served)
+    EXPECT_GE(heard.said[child].size() + held, owed)
         << "lamp " << child << " was not heard at every change: " << heard.said[child].size()
-        << " of the " << served << " the program made while it was listened to";
+        << " of the " << owed << " the program made while it was listened to, " << held
+        << " periods held";
     std::set<std::string> said(heard.said[child].begin(), heard.said[child].end());
     said.erase("-");
     EXPECT_EQ(said, colours) << "lamp " << child;
@@ -768,9 +788,14 @@ TEST_F(WineDesktop, ScreenReadersHearEachLampChangePaced) {
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
   x_.PressKey("End");                                    // a 1 ms beat
   heard = listen(kSeconds);
+  ASSERT_TRUE(heard.from) << "the listener did not tell when it began";
+  // Far more changes than may be announced, or the bound below tests
+  // nothing.
+  constexpr std::size_t kMostAnnounced = 4 * kSeconds + 1;
+  EXPECT_GT(ticksWhile(heard).size(), 2 * kMostAnnounced) << "the beat did not go to 1 ms";
   for (const char* child : {"1", "2"}) {
     EXPECT_GE(heard.said[child].size(), 2U) << "lamp " << child << " was not heard at a 1 ms beat";
-    EXPECT_LE(heard.said[child].size(), 4U * kSeconds + 1)
+    EXPECT_LE(heard.said[child].size(), kMostAnnounced)
         << "lamp " << child << " announced too often";
   }
   CloseAndExpectExitZero();

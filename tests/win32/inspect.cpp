@@ -12,8 +12,9 @@
 //                            slider's label stands
 //   inspect.exe events SECONDS   for that long, the description changes
 //                            the window announces (a WinEvent hook, as
-//                            screen readers set), with what each child says;
-//                            when it began, on the performance counter
+//                            screen readers set), from the first it hears on,
+//                            with what each child says; when it began, on
+//                            the performance counter
 //   inspect.exe set-face RRGGBB   sets the system's face colour, as a
 //                            theme or a contrast setting does
 
@@ -243,13 +244,19 @@ int Place(HWND window) {
 // hears them, each with what the child says then.
 DWORD watchedProcess = 0;
 IAccessible* described = nullptr;
+bool heardFirst = false, listening = false;
 DWORD listenFrom = 0, listenUntil = 0;  // the events counted came between
 
 std::map<LONG, int> readings;  // of each child, what it said was read this often
 
 void CALLBACK Heard(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND /*window*/, LONG object,
                     LONG child, DWORD /*thread*/, DWORD time) {
-  if (object != OBJID_CLIENT || time - listenFrom > listenUntil - listenFrom) return;
+  if (object != OBJID_CLIENT) return;
+  if (!listening) {
+    heardFirst = true;
+    return;
+  }
+  if (time - listenFrom > listenUntil - listenFrom) return;
   // What it says is read for its first few events only: each reading is a
   // call into the program, which keeps this thread from the events behind.
   std::string says = "-";
@@ -275,11 +282,28 @@ int Events(HWND window, int seconds) {
     std::printf("no-hook\n");
     return 1;
   }
+  MSG message;
+  // The program learns of a new hook only when it next asks the system for
+  // its messages, which may come after a change it then keeps to itself:
+  // the time listened begins once it has told of one.
+  const DWORD giveUp = GetTickCount() + 10'000;
+  while (!heardFirst && GetTickCount() < giveUp) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  if (!heardFirst) {
+    UnhookWinEvent(hook);
+    std::printf("no-event in 10 s\n");
+    return 1;
+  }
+  listening = true;
   listenFrom = GetTickCount();
   listenUntil = listenFrom + static_cast<DWORD>(seconds) * 1000;
   // When it began, on the counter the program stamps its ticks with: the
   // changes due are those the program made while it listened, however
-  // long a busy machine held it back.
+  // long a busy machine held it back. Read after the tick count, which is
+  // coarser, so that the time listened ends no later than the counter's
+  // span: a change of the program's in the span is not missed at its start.
   LARGE_INTEGER counter, frequency;
   QueryPerformanceCounter(&counter);
   QueryPerformanceFrequency(&frequency);
@@ -295,7 +319,6 @@ int Events(HWND window, int seconds) {
         GetTickCount() >= listenUntil) {
       break;  // nothing more came
     }
-    MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
   UnhookWinEvent(hook);
