@@ -754,25 +754,32 @@ TEST_F(WineDesktop, ScreenReadersHearEachLampChangePaced) {
   ASSERT_TRUE(heard.from) << "the listener did not tell when it began";
   const Clock::time_point until = *heard.from + std::chrono::seconds(kSeconds);
   const std::vector<Change> served = ticksWhile(heard);
+  // The meters' reports of the same time, read once they are up to date:
+  // the meter under Wine wakes within 10 ms of a hold-up's end.
+  std::this_thread::sleep_for(100ms);
+  const e2e::Allowance allowance = e2e::TickAllowance(emulated);
   // Each period the machine or Wine was held back there, a tick fewer may
-  // come, and the pacer may make one announcement of two changes: one put
-  // off after a late tick, and the next, served first when both were due
-  // after a hold-up (together a period held or more).
+  // come; and a change the pacing put off (after a late tick) waits for the
+  // pacing's own timer, which a hold-up may keep back until the next change
+  // has come: one announcement then tells of both.
   const std::size_t held =
-      e2e::PlacesHeld(e2e::TickAllowance(emulated),
-                      *heard.from - std::chrono::milliseconds(kPeriod), until, kPeriod);
+      e2e::PlacesHeld(allowance, *heard.from - std::chrono::milliseconds(kPeriod), until, kPeriod);
   // Else the checks below would pass a program that made no tick.
   const auto places = static_cast<std::size_t>(kSeconds * 1000 / kPeriod);
   EXPECT_GE(served.size() + 1 + held, places)
       << "the program hardly ticked while it was listened to";
-  // Every tick changes both lamps, each change announced as it is served:
-  // all are heard but for one served in the last moments, whose
-  // announcement the listener's clock (coarser than the counter) may put
-  // after the time listened.
-  const auto owed =
-      static_cast<std::size_t>(std::count_if(served.begin(), served.end(), [&](const Change& tick) {
-        return tick.earliest <= until - 50ms;
-      }));
+  // Every tick changes both lamps, and each change is announced as it is
+  // served, or put off until 250 ms after the one before: all are heard
+  // but those announced in the last 50 ms, which the listener's clock,
+  // coarser than the counter, may put after the time listened.
+  std::size_t owed = 0;
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    const Clock::duration putOff =
+        i == 0 ? Clock::duration{}
+               : std::max(Clock::duration{},
+                          Clock::duration{250ms} - (served[i].earliest - served[i - 1].earliest));
+    if (served[i].earliest + putOff <= until - 50ms) ++owed;
+  }
   for (const auto& [child, colours] :
        {std::pair<std::string, std::set<std::string>>{"1", {"black", "red"}},
         {"2", {"black", "green"}}}) {
@@ -789,12 +796,20 @@ TEST_F(WineDesktop, ScreenReadersHearEachLampChangePaced) {
   x_.PressKey("End");                                    // a 1 ms beat
   heard = listen(kSeconds);
   ASSERT_TRUE(heard.from) << "the listener did not tell when it began";
-  // Far more changes than may be announced, or the bound below tests
-  // nothing.
+  const std::size_t fastTicks = ticksWhile(heard).size();
+  std::this_thread::sleep_for(100ms);
+  const double fastHeldMs = e2e::HeldMs(e2e::TickAllowance(emulated), *heard.from,
+                                        *heard.from + std::chrono::seconds(kSeconds));
+  // Far more changes than may be announced, or the upper bound below
+  // tests nothing; and some heard. Both unless the machine was held for
+  // half the time.
   constexpr std::size_t kMostAnnounced = 4 * kSeconds + 1;
-  EXPECT_GT(ticksWhile(heard).size(), 2 * kMostAnnounced) << "the beat did not go to 1 ms";
+  const bool ranMostly = fastHeldMs < kSeconds * 500;
+  EXPECT_TRUE(!ranMostly || fastTicks > 2 * kMostAnnounced)
+      << "too few changes for the bound on announcements to mean anything: " << fastTicks;
   for (const char* child : {"1", "2"}) {
-    EXPECT_GE(heard.said[child].size(), 2U) << "lamp " << child << " was not heard at a 1 ms beat";
+    EXPECT_TRUE(!ranMostly || heard.said[child].size() >= 2)
+        << "lamp " << child << " was not heard at a 1 ms beat";
     EXPECT_LE(heard.said[child].size(), kMostAnnounced)
         << "lamp " << child << " announced too often";
   }

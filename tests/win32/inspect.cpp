@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -244,24 +246,33 @@ int Place(HWND window) {
 // hears them, each with what the child says then.
 DWORD watchedProcess = 0;
 IAccessible* described = nullptr;
-bool heardFirst = false, listening = false;
+bool listening = false, pastSpan = false;
+std::optional<DWORD> heardBefore;       // when the last change before listening was
 DWORD listenFrom = 0, listenUntil = 0;  // the events counted came between
 
-std::map<LONG, int> readings;  // of each child, what it said was read this often
+std::map<LONG, int> readings;                     // of each child, how often it was read
+std::map<LONG, std::set<std::string>> saidSoFar;  // and what it said
 
 void CALLBACK Heard(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND /*window*/, LONG object,
                     LONG child, DWORD /*thread*/, DWORD time) {
   if (object != OBJID_CLIENT) return;
   if (!listening) {
-    heardFirst = true;
+    heardBefore = time;
     return;
   }
+  // The other lamp's part of the change heard before: the pacing puts at
+  // least 250 ms between two announcements of a lamp.
+  if (heardBefore && time - *heardBefore < 100) return;
+  if (static_cast<LONG>(time - listenUntil) > 0) pastSpan = true;
   if (time - listenFrom > listenUntil - listenFrom) return;
-  // What it says is read for its first few events only: each reading is a
-  // call into the program, which keeps this thread from the events behind.
+  // What it says is read until it has said two colours, a few times at
+  // most: each reading is a call into the program, which keeps this thread
+  // from the events behind, and a thread held back reads late, maybe the
+  // same colour more than once.
   std::string says = "-";
-  if (described && readings[child]++ < 4) {
+  if (described && saidSoFar[child].size() < 2 && readings[child]++ < 12) {
     says = Text(&IAccessible::get_accDescription, *described, child);
+    saidSoFar[child].insert(says);
   }
   std::printf("event description child=%ld says=%s\n", child, says.c_str());
 }
@@ -287,11 +298,11 @@ int Events(HWND window, int seconds) {
   // its messages, which may come after a change it then keeps to itself:
   // the time listened begins once it has told of one.
   const DWORD giveUp = GetTickCount() + 10'000;
-  while (!heardFirst && GetTickCount() < giveUp) {
+  while (!heardBefore && GetTickCount() < giveUp) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
-  if (!heardFirst) {
+  if (!heardBefore) {
     UnhookWinEvent(hook);
     std::printf("no-event in 10 s\n");
     return 1;
@@ -302,8 +313,9 @@ int Events(HWND window, int seconds) {
   // When it began, on the counter the program stamps its ticks with: the
   // changes due are those the program made while it listened, however
   // long a busy machine held it back. Read after the tick count, which is
-  // coarser, so that the time listened ends no later than the counter's
-  // span: a change of the program's in the span is not missed at its start.
+  // coarser: the time listened then starts no later than the counter's
+  // span, so no change in it is missed at its start (and it ends no later,
+  // which the test allows for).
   LARGE_INTEGER counter, frequency;
   QueryPerformanceCounter(&counter);
   QueryPerformanceFrequency(&frequency);
@@ -311,13 +323,14 @@ int Events(HWND window, int seconds) {
               frequency.QuadPart);
   std::fflush(stdout);
   // Events of the time listened are taken, by when they came, also after
-  // it: reading what each says takes a while, and they wait in the queue.
+  // it: reading what each says takes a while, and they wait in the queue,
+  // in order, until one comes from after it, or none for a while.
   const DWORD drained = listenUntil + 10'000;
-  for (DWORD now = GetTickCount(); now < drained; now = GetTickCount()) {
+  for (DWORD now = GetTickCount(); now < drained && !pastSpan; now = GetTickCount()) {
     const DWORD wait = now < listenUntil ? listenUntil - now : 500;
     if (MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT) == WAIT_TIMEOUT &&
         GetTickCount() >= listenUntil) {
-      break;  // nothing more came
+      break;
     }
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
