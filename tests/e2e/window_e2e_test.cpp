@@ -191,7 +191,11 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   {
     SCOPED_TRACE(
         "both lamps black until the first tick a second after the timer's start, then 301 ms");
-    const std::vector<e2e::Change> changes = Watch(4000ms);
+    // Until the first tick and ten more have shown, as a quiet machine does
+    // in about 4 s: a start-up held back on a busy machine must not
+    // leave the watch with the first tick alone, which is not judged by the
+    // grid. Bounded for a program that stops.
+    const std::vector<e2e::Change> changes = Watch(15000ms, 12);
     const Clock::time_point watched = Clock::now();
     std::optional<e2e::TimerReport> report;
     std::optional<e2e::ProgramTicks> ticks;
