@@ -78,11 +78,7 @@ std::map<std::string, std::string> Fields(const std::string& output, const std::
   return {};
 }
 
-int Number(const std::map<std::string, std::string>& fields, const std::string& key) {
-  const auto found = fields.find(key);
-  return found == fields.end() ? -1 : std::stoi(found->second);
-}
-
+// The whole value of `key` as a number; nothing where it is missing or not one.
 std::optional<long long> LongNumber(const std::map<std::string, std::string>& fields,
                                     const std::string& key) {
   const auto found = fields.find(key);
@@ -92,6 +88,11 @@ std::optional<long long> LongNumber(const std::map<std::string, std::string>& fi
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+int Number(const std::map<std::string, std::string>& fields, const std::string& key) {
+  const auto number = LongNumber(fields, key);
+  return number ? static_cast<int>(*number) : -1;
 }
 
 struct Place {
