@@ -232,6 +232,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by: " << *first.grid.fault;
       grid = first.grid;
     }
+    ASSERT_FALSE(first.beat.ticks.empty()) << "no tick reached the screen";
     beforeMinimised = first.beat;
     judgedFrom = first.beat.ticks.front().earliest;
   }
