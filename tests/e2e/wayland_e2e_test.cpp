@@ -23,6 +23,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/stall_meter.h"
 #include "tests/e2e/timer_report.h"
 #include "tests/e2e/x_display.h"
 
@@ -147,13 +148,23 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
     // X11 test, whose readings are quick, checks it closely on the same
     // timer.
     const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
+    const Clock::time_point watched = Clock::now();
+    ASSERT_FALSE(changes.empty()) << "the lamps were never read";
     const std::string output = running.Output();  // before the time it was read
-    const e2e::TimerReport report = e2e::ReadTimerReport(output, started, Clock::now());
-    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, {kLagMs});
+    const e2e::TimerReport report = e2e::ReadTimerReport(output, started, watched);
+    // The machine's hold-ups in this run excuse late ticks, as on X11; the
+    // lag is Weston's.
+    e2e::Allowance allowance = e2e::TickAllowance(std::nullopt);
+    allowance.lagMs = kLagMs;
+    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, allowance);
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
-    EXPECT_GE(first.beat.ticks.size(), 5U) << "the lamps changed too seldom";
+    // A tick fewer for each period the machine was held.
+    EXPECT_GE(first.beat.ticks.size() +
+                  e2e::PlacesHeld(allowance, changes.front().earliest, watched, 301),
+              5U)
+        << "the lamps changed too seldom";
   }
 
   if (xwayland) {
@@ -198,6 +209,9 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Measures the machine's hold-ups from the start, for the watch's
+  // allowance.
+  e2e::MachineStalls();
   int first = 1;
   for (; first < argc; ++first) {
     const std::string option = argv[first];
