@@ -229,7 +229,10 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
   } else {
     if (programTicks) watch.faults.push_back("the program reported no tick");
     watch.grid = FitGrid({watch.beat}, 301, allowance);
-    if (watch.grid.fault) watch.faults.push_back(*watch.grid.fault);
+    // Where a long hold-up's backlog took every tick, nothing is judged by
+    // the grid: the caller's count of ticks, less those held, is all there
+    // is.
+    if (watch.grid.fault && !watch.grid.allInABacklog) watch.faults.push_back(*watch.grid.fault);
   }
   const auto append = [&watch](const std::vector<std::string>& more) {
     watch.faults.insert(watch.faults.end(), more.begin(), more.end());

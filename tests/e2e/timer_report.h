@@ -100,7 +100,9 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 // tick sooner than 1000 ms after it, where the start was seen. Where the
 // program tells of every tick (`programTicks`), the beat is judged by them
 // and by what the screen, watched until `watchedUntil` (else until its last
-// change), made of them (JudgeByTheProgram), its grid theirs.
+// change), made of them (JudgeByTheProgram), its grid theirs. A watch whose
+// every tick came in a long hold-up's backlog has a grid that says so
+// (allInABacklog) and no fault for it.
 struct FirstWatch {
   Beat beat;
   Grid grid;

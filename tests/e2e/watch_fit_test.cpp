@@ -262,6 +262,20 @@ TEST(FirstWatch, FoundLateItTakesTheStartFromTheProgramAlone) {
       << "armed after the window was shown";
 }
 
+TEST(FirstWatch, EveryTickInALongHoldUpsBacklogIsJudgedByNoGrid) {
+  // Off any grid of 301 ms (a 400 ms period), but all within the backlog of
+  // a hold-up from before the first place to after the last.
+  const std::vector<e2e::Change> seen = Seen(Grid(1000, 400, 5));
+  e2e::TimerReport report{e2e::FirstPeriod{At(0), At(1000)}, ""};
+  e2e::Allowance held{25};
+  held.holdUps = {{At(950), At(2700), true}};
+  const e2e::FirstWatch first = e2e::CheckFirstWatch(seen, At(-50), At(500), &report, held);
+  EXPECT_TRUE(first.grid.allInABacklog);
+  EXPECT_TRUE(first.faults.empty()) << first.faults.front();
+  EXPECT_FALSE(e2e::CheckFirstWatch(seen, At(-50), At(500), &report, {25}).faults.empty())
+      << "not held, the same ticks are off the grid";
+}
+
 TEST(TimerReport, ReadsWinesPerformanceCounterOnTheTestsClock) {
   timespec raw{};
   clock_gettime(CLOCK_MONOTONIC_RAW, &raw);

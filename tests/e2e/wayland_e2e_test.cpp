@@ -10,10 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QImage>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -25,6 +22,7 @@
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/stall_meter.h"
 #include "tests/e2e/timer_report.h"
+#include "tests/e2e/weston_screen.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -80,26 +78,6 @@ std::optional<View> ViewOf(const std::string& title) {
               std::stoi(o[2]), std::stoi(o[3]), std::stoi(o[4]), appIdOf};
 }
 
-// The whole output, as Weston last drew it.
-QImage Screenshot() {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("screenshot-" + std::to_string(getpid()) + "-" +
-                       std::to_string(Clock::now().time_since_epoch().count()));
-  std::filesystem::create_directory(folder);
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  Run({"weston-screenshooter"});
-  std::filesystem::current_path(previous);
-  QImage image;
-  for (const auto& file : std::filesystem::directory_iterator(folder)) {
-    image.load(QString::fromStdString(file.path().string()));
-  }
-  std::filesystem::remove_all(folder);
-  return image;
-}
-
-e2e::Lamp Classify(const QColor& c) { return e2e::Classify({c.red(), c.green(), c.blue()}); }
-
 TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   ASSERT_FALSE(program.empty()) << "give the program to run after the test's options";
   const char* weston = std::getenv("WESTON_PID");
@@ -134,19 +112,21 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   {
     SCOPED_TRACE(
         "in Weston's screenshots: both lamps black, the first tick at 1000 ms, then 301 ms");
+    e2e::WestonScreen screen;
+    ASSERT_EQ(screen.Error(), "") << "Weston's output cannot be read";
     const auto read = [&]() -> std::optional<e2e::Lamps> {
-      const QImage shot = Screenshot();
-      if (shot.isNull()) {
-        ADD_FAILURE() << "no screenshot";
+      // A shot waits for Weston's next repaint, at 60 Hz: a reading takes a
+      // frame or two, so a tick's span is a few tens of milliseconds wide
+      // and the grid here catches only gross errors of the period; the X11
+      // test, whose readings are quicker, checks it closely on the same
+      // timer.
+      if (!screen.Shoot(2s)) {
+        ADD_FAILURE() << "no screenshot: " << screen.Error();
         return std::nullopt;
       }
-      return e2e::Lamps{Classify(shot.pixelColor(left + 48, top + 48)),
-                        Classify(shot.pixelColor(left + 152, top + 48))};
+      return e2e::Lamps{e2e::Classify(screen.PixelAt(left + 48, top + 48)),
+                        e2e::Classify(screen.PixelAt(left + 152, top + 48))};
     };
-    // Each reading is a screenshot, tens of milliseconds, so a tick's span
-    // is wide: the grid here catches only gross errors of the period; the
-    // X11 test, whose readings are quick, checks it closely on the same
-    // timer.
     const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
     const Clock::time_point watched = Clock::now();
     ASSERT_FALSE(changes.empty()) << "the lamps were never read";

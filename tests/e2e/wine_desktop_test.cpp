@@ -469,17 +469,23 @@ TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
 // stand on the grid of those before, not on one started anew.
 TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "beat"}));
-  // Each watch until the first state and five ticks: a busy machine may
-  // hold some back.
-  const e2e::Beat before = Beat(Watch(6000ms, 1, 6));
-  ASSERT_GE(before.ticks.size(), 5U);
   // The program tells of its ticks: they are judged from the first seen on,
   // minimised too.
-  const Clock::time_point from = before.ticks.front().earliest;
-  const auto judged = ByTheProgram(before, from, from, Clock::now());
-  ASSERT_TRUE(judged) << "the probe told of no tick";
-  for (const std::string& fault : judged->faults) ADD_FAILURE() << fault;
-  const e2e::Grid grid = judged->grid;
+  Clock::time_point from;
+  e2e::Grid grid;
+  // A watch whose every tick came in the backlog of a long hold-up gives no
+  // grid to time the minimising by: then another, three at most.
+  for (int watch = 0; watch < 3 && (watch == 0 || grid.allInABacklog); ++watch) {
+    // Until the first state and five ticks: a busy machine may hold some
+    // back.
+    const e2e::Beat before = Beat(Watch(6000ms, 1, 6));
+    ASSERT_GE(before.ticks.size(), 5U);
+    from = before.ticks.front().earliest;
+    const auto judged = ByTheProgram(before, from, from, Clock::now());
+    ASSERT_TRUE(judged) << "the probe told of no tick";
+    for (const std::string& fault : judged->faults) ADD_FAILURE() << fault;
+    grid = judged->grid;
+  }
   ASSERT_FALSE(grid.fault) << *grid.fault;
   // Minimised and restored each in the middle of a gap: a timer started
   // anew on restore would stand about half a period off the grid.
