@@ -33,7 +33,7 @@ ensure_test_packages() {
   ensure_packages cmake make g++ libgtest-dev clang libclang-rt-14-dev qt6-base-dev qt6-wayland \
     libgl-dev fonts-dejavu-core python3 \
     xvfb openbox x11-utils libx11-dev libxtst-dev libxcomposite-dev \
-    weston xwayland libweston-10-dev libwayland-dev libwayland-bin \
+    weston xwayland libweston-10-dev libwayland-dev libwayland-bin pkgconf \
     at-spi2-core python3-pyatspi dbus-bin dbus-daemon libglib2.0-bin \
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 python3-pefile \
     dpkg-dev lintian desktop-file-utils appstream \

@@ -26,30 +26,6 @@ void CheckAlternates(const std::vector<Change>& ticks, Clock::time_point origin,
   }
 }
 
-// No tick for longer than a period, a late tick and the lag while the
-// machine ran: a held program's timer fires as soon as it runs again, so
-// the time held in a gap excuses only itself, however it was spread.
-// Counted from `from`, told from `origin`.
-void CheckNeverSilent(const std::vector<Change>& ticks, const HoldUps& holdUps, double periodMs,
-                      const Allowance& allowance, Clock::time_point origin, Clock::time_point from,
-                      Clock::time_point to, std::vector<std::string>& faults) {
-  const double silentMs = periodMs + allowance.lagMs + allowance.mostLateMs;
-  Clock::time_point last = from;
-  for (std::size_t i = 0; i <= ticks.size(); ++i) {
-    const Clock::time_point next = i < ticks.size() ? ticks[i].earliest : to;
-    const double ran = Ms(next - last) - holdUps.HeldMs(last, next);
-    if (ran > silentMs) {
-      std::ostringstream why;
-      why << "the program made no tick for " << Ms(next - last) << " ms from " << Ms(last - origin)
-          << " ms on" << (last == from && from > origin ? " (its first tick)" : "")
-          << ", while the machine ran " << ran << " ms of it; a tick every " << periodMs
-          << " ms was due";
-      faults.push_back(why.str());
-    }
-    last = next;
-  }
-}
-
 // What the screen watched from `watchedFrom` to `to` made of the program's
 // ticks: each change it saw lit what a tick of the program lit, and every
 // tick of the program in that time reached it, no later after it was served
@@ -151,6 +127,29 @@ void CheckScreenShows(const std::vector<Change>& programTicks, const Beat& watch
 
 }  // namespace
 
+// A held program's timer fires as soon as it runs again, so the time held
+// in a gap excuses only itself, however it was spread.
+void CheckNeverSilent(const std::vector<Change>& ticks, const std::string& silence, double periodMs,
+                      const Allowance& allowance, Clock::time_point origin, Clock::time_point from,
+                      Clock::time_point to, std::vector<std::string>& faults) {
+  const HoldUps holdUps(allowance.holdUps, allowance.lagMs);
+  const double silentMs = periodMs + allowance.lagMs + allowance.mostLateMs;
+  Clock::time_point last = from;
+  for (std::size_t i = 0; i <= ticks.size(); ++i) {
+    const Clock::time_point next = i < ticks.size() ? ticks[i].earliest : to;
+    const double ran = Ms(next - last) - holdUps.HeldMs(last, next);
+    if (ran > silentMs) {
+      std::ostringstream why;
+      why << silence << " for " << Ms(next - last) << " ms from " << Ms(last - origin) << " ms on"
+          << (last == from && from > origin ? " (its first tick)" : "")
+          << ", while the machine ran " << ran << " ms of it; a tick every " << periodMs
+          << " ms was due";
+      faults.push_back(why.str());
+    }
+    last = next;
+  }
+}
+
 ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Beat& screen,
                               Clock::time_point watchedFrom, double periodMs,
                               const Allowance& allowance, Clock::time_point from,
@@ -172,7 +171,7 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
   // watch began would make a correct program silent.
   const bool firstInTheWatch = !programTicks.empty() && programTicks.front().earliest > from &&
                                programTicks.front().earliest <= to;
-  CheckNeverSilent(beat.ticks, holdUps, periodMs, allowance, from,
+  CheckNeverSilent(beat.ticks, "the program made no tick", periodMs, allowance, from,
                    firstInTheWatch ? programTicks.front().earliest : from, to, judged.faults);
   judged.grid = FitGrid({beat}, periodMs, allowance, /*everyTickTold=*/true);
   if (judged.grid.fault && !judged.grid.allInABacklog) {

@@ -34,6 +34,13 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
                               const Allowance& allowance, Clock::time_point from,
                               Clock::time_point to);
 
+// No gap in `ticks` from `from` to `to` longer than a period, a late tick
+// and the lag while the machine ran; each gap in words, `silence` ("the
+// program made no tick") first, its times told from `origin`.
+void CheckNeverSilent(const std::vector<Change>& ticks, const std::string& silence, double periodMs,
+                      const Allowance& allowance, Clock::time_point origin, Clock::time_point from,
+                      Clock::time_point to, std::vector<std::string>& faults);
+
 // The program's output once it tells of every tick up to `to` (its reports
 // reach the test a little after the tick, or after a hold-up), or after
 // 5 s: a program that fell silent tells nothing more.

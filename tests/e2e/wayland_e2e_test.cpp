@@ -20,6 +20,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
+#include "tests/e2e/program_beat.h"
 #include "tests/e2e/stall_meter.h"
 #include "tests/e2e/timer_report.h"
 #include "tests/e2e/weston_screen.h"
@@ -119,32 +120,63 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
       // frame or two, so a tick's span is a few tens of milliseconds wide
       // and the grid here catches only gross errors of the period; the X11
       // test, whose readings are quicker, checks it closely on the same
-      // timer.
+      // timer. A screen that cannot be read is told of after the watch.
       if (!screen.Shoot(2s)) {
-        ADD_FAILURE() << "no screenshot: " << screen.Error();
+        std::this_thread::sleep_for(50ms);
         return std::nullopt;
       }
       return e2e::Lamps{e2e::Classify(screen.PixelAt(left + 48, top + 48)),
                         e2e::Classify(screen.PixelAt(left + 152, top + 48))};
     };
-    const std::vector<e2e::Change> changes = e2e::Watch(read, 4000ms);
-    const Clock::time_point watched = Clock::now();
+    // Until the first state, the first tick and ten more, as on X11: a
+    // start-up held back on a busy machine must not leave the watch with
+    // too few ticks to judge. Bounded for a program that stops.
+    const std::vector<e2e::Change> changes = e2e::Watch(read, 15000ms, 0ms, 12);
+    ASSERT_EQ(screen.Error(), "") << "Weston's output could not be read";
     ASSERT_FALSE(changes.empty()) << "the lamps were never read";
-    const std::string output = running.Output();  // before the time it was read
-    const e2e::TimerReport report = e2e::ReadTimerReport(output, started, watched);
-    // The machine's hold-ups in this run excuse late ticks, as on X11; the
-    // lag is Weston's.
-    e2e::Allowance allowance = e2e::TickAllowance(std::nullopt);
-    allowance.lagMs = kLagMs;
+    const Clock::time_point watched = Clock::now();
+    const std::string output = running.Output();
+    const e2e::TimerReport report = e2e::ReadTimerReport(output, started, Clock::now());
+    // The machine's hold-ups in this run so far excuse late ticks, as on
+    // X11; the lag is Weston's.
+    const auto allowanceNow = [] {
+      e2e::Allowance allowance = e2e::TickAllowance(std::nullopt);
+      allowance.lagMs = kLagMs;
+      return allowance;
+    };
+    const e2e::Allowance allowance = allowanceNow();
     const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, allowance);
     for (const std::string& fault : first.faults) {
       ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
     }
-    // A tick fewer for each period the machine was held.
+    ASSERT_FALSE(first.beat.ticks.empty()) << "no tick reached the screen";
+    // The beat goes on: no gap after the first tick (its period is the
+    // report's to judge) longer than a period and a late tick, but for the
+    // time the machine was held in it; and enough ticks, a tick fewer for
+    // each period held.
+    std::vector<std::string> silences;
+    e2e::CheckNeverSilent(first.beat.ticks, "no tick reached the screen", 301, allowance, started,
+                          first.beat.ticks.front().earliest, watched, silences);
+    for (const std::string& fault : silences) {
+      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
+    }
     EXPECT_GE(first.beat.ticks.size() +
                   e2e::PlacesHeld(allowance, changes.front().earliest, watched, 301),
               5U)
         << "the lamps changed too seldom";
+    // Where a long hold-up's backlog took every tick of the watch, no grid
+    // judged the period: then more watches, three at most, until one does.
+    if (first.grid.allInABacklog) {
+      e2e::Grid grid = first.grid;
+      for (int again = 0; again < 3 && grid.allInABacklog; ++again) {
+        const std::vector<e2e::Change> more = e2e::Watch(read, 15000ms, 0ms, 12);
+        ASSERT_EQ(screen.Error(), "") << "Weston's output could not be read";
+        const e2e::Beat beat = e2e::ReadBeat(more);
+        for (const std::string& fault : beat.faults) ADD_FAILURE() << fault;
+        grid = e2e::FitGrid({beat}, 301, allowanceNow());
+      }
+      EXPECT_FALSE(grid.fault) << "watched again: " << *grid.fault;
+    }
   }
 
   if (xwayland) {

@@ -63,10 +63,7 @@ WestonScreen::WestonScreen() {
   static const wl_registry_listener listener = {Global, GlobalRemove};
   wl_registry_add_listener(registry_, &listener, this);
   // The globals, then the output's mode.
-  if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
-    Fail("the compositor did not answer");
-    return;
-  }
+  if (!Sync("the compositor's globals") || !Sync("the output's mode")) return;
   if (!shooter_) {
     Fail("the compositor offers no screenshots (is its debug protocol on?)");
   } else if (!shm_ || !output_ || width_ <= 0 || height_ <= 0) {
@@ -116,27 +113,67 @@ bool WestonScreen::Shoot(std::chrono::milliseconds limit) {
   if (!error_.empty()) return false;
   shot_ = false;
   weston_screenshooter_take_shot(shooter_, output_, buffer_);
+  return DispatchUntil(shot_, limit, "a shot");
+}
+
+bool WestonScreen::Sync(const char* what) {
+  bool synced = false;
+  wl_callback* callback = wl_display_sync(display_);
+  static const wl_callback_listener listener = {
+      [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback_add_listener(callback, &listener, &synced);
+  const bool done = DispatchUntil(synced, std::chrono::seconds(5), what);
+  wl_callback_destroy(callback);
+  return done;
+}
+
+bool WestonScreen::DispatchUntil(const bool& done, std::chrono::milliseconds limit,
+                                 const char* what) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (!shot_) {
-    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
-    wl_display_flush(display_);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+  const auto broken = [this] {
+    return Fail("the connection to the compositor failed: " +
+                std::string(std::strerror(wl_display_get_error(display_))));
+  };
+  while (!done) {
+    while (wl_display_prepare_read(display_) != 0) {
+      if (wl_display_dispatch_pending(display_) < 0) return broken();
+    }
+    // What is left unsent (a full socket) goes once the socket can take it.
+    const bool unsent = wl_display_flush(display_) < 0;
+    if (unsent && errno != EAGAIN) {
       wl_display_cancel_read(display_);
-      return Fail("the compositor made no shot within " + std::to_string(limit.count()) + " ms");
+      return broken();
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd ready{wl_display_get_fd(display_), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)),
+                 0};
+    const int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) {
+      wl_display_cancel_read(display_);
+      continue;
+    }
+    if (polled <= 0) {
+      wl_display_cancel_read(display_);
+      return Fail(polled == 0
+                      ? "the compositor gave no " + std::string(what) + " within " +
+                            std::to_string(limit.count()) + " ms"
+                      : std::string("cannot wait for the compositor: ") + std::strerror(errno));
+    }
+    if (!(ready.revents & POLLIN)) {
+      wl_display_cancel_read(display_);
+      continue;
     }
     if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0) {
-      return Fail("the connection to the compositor failed: " +
-                  std::string(std::strerror(wl_display_get_error(display_))));
+      return broken();
     }
   }
   return true;
 }
 
 Rgb WestonScreen::PixelAt(int x, int y) const {
-  if (!pixels_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  // Outside the output no lamp shows: a colour no lamp has, not black.
+  if (!pixels_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {255, 0, 255};
   std::uint32_t pixel = 0;  // XRGB, as the buffer was made
   std::memcpy(&pixel,
               static_cast<const char*>(pixels_) + (static_cast<std::size_t>(y) * width_ + x) * 4,

@@ -33,12 +33,16 @@ class WestonScreen {
   const std::string& Error() const { return error_; }
   // Copies the output's next repaint, waiting at most `limit` for it.
   bool Shoot(std::chrono::milliseconds limit);
-  // A pixel of the last shot; black outside the output.
+  // A pixel of the last shot; magenta outside the output.
   Rgb PixelAt(int x, int y) const;
 
  private:
   bool Fail(const std::string& why);
   bool CreateBuffer();
+  // Waits for the compositor to answer all asked so far, at most 5 s.
+  bool Sync(const char* what);
+  // Dispatches the compositor's events until `done`, at most `limit`.
+  bool DispatchUntil(const bool& done, std::chrono::milliseconds limit, const char* what);
 
   static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version);
