@@ -25,7 +25,9 @@ struct ProgramBeat {
 };
 
 // The program's ticks from `from` to `to`, and a watch of the screen from
-// `watchedFrom` to `to` (`screen`): each change the screen saw must light
+// `watchedFrom` to `to` (`screen`), `watchedFrom` the end of its first
+// reading (a tick served while it was taken may already be in it, and then
+// shows as no change): each change the screen saw must light
 // what a tick of the program lit, at or after it, and every tick of the
 // program in the watch must reach the screen, unless the next came before
 // it could have.

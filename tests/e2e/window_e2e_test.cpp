@@ -306,7 +306,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     // The program's own ticks, where it tells of them, were counted
     // throughout, minimised too; the screen's only in the two watches.
     if (const auto judged =
-            ByTheProgram(program, beat, changes.front().earliest, 301, judgedFrom, Clock::now())) {
+            ByTheProgram(program, beat, changes.front().latest, 301, judgedFrom, Clock::now())) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
       }
@@ -350,7 +350,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       }
       ASSERT_FALSE(after.empty()) << "the program told of no tick after the key";
       // Every tick of the watch must show, the fast beat's too.
-      judged = ByTheProgram(program, beat, changes.front().earliest, 1000, after.front().earliest,
+      judged = ByTheProgram(program, beat, changes.front().latest, 1000, after.front().earliest,
                             watched);
     }
     if (judged) {

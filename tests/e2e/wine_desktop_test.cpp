@@ -303,11 +303,13 @@ class WineDesktop : public ::testing::Test {
   // lamps.h). A loop that serves no tick stops the beat.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const Clock::time_point from = Clock::now();
-    const e2e::Beat beat = Beat(Watch(duration));
+    const std::vector<Change> changes = Watch(duration);
+    const e2e::Beat beat = Beat(changes);
     const Clock::time_point to = Clock::now();
     // Where the program tells of its ticks, they are judged, and the screen
     // by them (two ticks painted as one leave it two changes short).
-    if (const auto judged = ByTheProgram(beat, from, from, to)) {
+    if (const auto judged =
+            ByTheProgram(beat, changes.empty() ? from : changes.front().latest, from, to)) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << "while " << during << ": " << fault;
       }
@@ -329,8 +331,8 @@ class WineDesktop : public ::testing::Test {
     const e2e::Beat beat = Beat(changes);
     EXPECT_GE(beat.ticks.size(), 4U) << "the lamps do not alternate " << when;
     if (beat.ticks.empty()) return;
-    if (const auto judged = ByTheProgram(beat, changes.front().earliest,
-                                         beat.ticks.front().earliest, Clock::now())) {
+    if (const auto judged =
+            ByTheProgram(beat, changes.front().latest, beat.ticks.front().earliest, Clock::now())) {
       for (const std::string& fault : judged->faults) ADD_FAILURE() << when << ": " << fault;
       return;
     }
@@ -522,10 +524,10 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
-  const Clock::time_point restored = Clock::now();
-  const e2e::Beat after = Beat(Watch(6000ms, 1, 6));
+  const std::vector<Change> watchedAfter = Watch(6000ms, 1, 6);
+  const e2e::Beat after = Beat(watchedAfter);
   ASSERT_GE(after.ticks.size(), 5U);
-  const auto since = ByTheProgram(after, restored, from, Clock::now());
+  const auto since = ByTheProgram(after, watchedAfter.front().latest, from, Clock::now());
   ASSERT_TRUE(since) << "the probe told of no tick";
   for (const std::string& fault : since->faults) {
     ADD_FAILURE() << "minimised and restored: " << fault;
