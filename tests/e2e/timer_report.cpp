@@ -78,24 +78,13 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
       R"(beat-test: timer started at CLOCK_MONOTONIC (\d{1,18}) ns, period (\d{1,9}) ms)");
   static const std::regex underWine(
       R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms)");
-  static const std::regex loopWaits(
-      R"(beat-test: the loop first waits at CLOCK_MONOTONIC (\d{1,18}) ns)");
   const long long rawAhead = MonotonicAheadOfRaw();
   std::vector<TimerArming> armings;
-  std::optional<Clock::time_point> waits;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     std::smatch found;
     long long monotonic = 0;
     double period = 0;
-    if (std::regex_search(line, found, loopWaits)) {
-      const Clock::time_point at{std::chrono::nanoseconds(std::stoll(found[1]))};
-      if (std::string why = OutsideTheRun(at, started, read, "loop's first wait"); !why.empty()) {
-        return {std::nullopt, why};
-      }
-      waits = at;
-      continue;
-    }
     if (std::regex_search(line, found, onLinux)) {
       monotonic = std::stoll(found[1]);
       period = std::stod(found[2]);
@@ -122,7 +111,7 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
     if (armings[i].periodMs != 1000) continue;
     FirstPeriod first{armings[i].at, std::nullopt};
     if (i + 1 < armings.size()) first.firstTick = armings[i + 1].at;
-    return {first, "", waits};
+    return {first, ""};
   }
   return {std::nullopt, "the program's output reports no timer armed for 1000 ms"};
 }
@@ -169,9 +158,7 @@ std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first, const Allow
         << " ms: the program's first tick came " << period << " ms after it armed its timer";
   } else if (period - held > kFirstPeriodMs + kFirstTickLateMs) {
     why << "the first tick came late: the program's first tick came " << period
-        << " ms after it armed its timer, while the machine was held, or the program still "
-           "starting, for "
-        << held << " ms of it";
+        << " ms after it armed its timer, while the machine was held " << held << " ms of it";
   } else {
     return {};
   }
@@ -205,9 +192,7 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
   if (first - held > kFirstPeriodMs + allowance.lagMs + kFirstTickLateMs) {
     why.str("");
     why << "the first tick came late: it was not on the screen until " << first
-        << " ms after the timer's start, while the machine was held, or the program still "
-           "starting, for "
-        << held << " ms of it";
+        << " ms after the timer's start, while the machine was held " << held << " ms of it";
     faults.push_back(why.str());
   }
   return faults;
@@ -215,17 +200,9 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
 
 FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point started,
                            Clock::time_point shown, const TimerReport* report,
-                           const Allowance& given, const std::vector<Change>* programTicks,
+                           const Allowance& allowance, const std::vector<Change>* programTicks,
                            std::optional<Clock::time_point> watchedUntil) {
   using namespace std::chrono_literals;
-  // A program still starting up when its first tick was due (a sanitizer
-  // build on a busy machine) serves it once its loop first waits: to the
-  // ticks, the time from the deadline to then is a hold-up of the program.
-  Allowance allowance = given;
-  if (report && report->first && report->loopWaits &&
-      *report->loopWaits > report->first->armed + 1s) {
-    allowance.holdUps.push_back({report->first->armed + 1s, *report->loopWaits});
-  }
   const bool armedKnown = report && report->first;
   const Clock::time_point firstTickAtTheSoonest =
       (armedKnown ? report->first->armed : started) + 1s;
@@ -241,7 +218,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     // Its first tick's timing is the report's to judge; from there on, the
     // program's own ticks and what the screen made of them.
     const ProgramBeat judged =
-        JudgeByTheProgram(*programTicks, watch.beat, changes.front().latest, 301, allowance,
+        JudgeByTheProgram(*programTicks, watch.beat, changes.front().earliest, 301, allowance,
                           changes.front().earliest, watchedUntil.value_or(changes.back().latest));
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());

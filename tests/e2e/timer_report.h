@@ -46,11 +46,6 @@ struct FirstPeriod {
 struct TimerReport {
   std::optional<FirstPeriod> first;
   std::string why;  // why there is none
-  // When the program's event loop first waited on its beat timer with
-  // nothing left to do, where the program tells it (the Linux program,
-  // preloaded): until then it was starting up, showing and first painting
-  // its window, and a tick due could wait for that.
-  std::optional<Clock::time_point> loopWaits = std::nullopt;
 };
 
 // The first period reported in `output`: the first arming for 1000 ms and

@@ -6,7 +6,6 @@
 
 #include <time.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,38 +274,6 @@ TEST(FirstWatch, EveryTickInALongHoldUpsBacklogIsJudgedByNoGrid) {
   EXPECT_TRUE(first.faults.empty()) << first.faults.front();
   EXPECT_FALSE(e2e::CheckFirstWatch(seen, At(-50), At(500), &report, {25}).faults.empty())
       << "not held, the same ticks are off the grid";
-}
-
-TEST(FirstWatch, AStartUpThatOutlastsTheFirstPeriodPutsOffTheFirstTickAndNoMore) {
-  // The loop first waited 300 ms after the first deadline: the first tick
-  // came then, the rest on the grid of its arming anew.
-  std::vector<double> ticks{1300};
-  for (const double tick : Grid(1601, 301, 9)) ticks.push_back(tick);
-  const std::vector<e2e::Change> seen = Seen(ticks);
-  const auto faults = [&seen](double firstTick, std::optional<double> loopWaits) {
-    e2e::TimerReport report{e2e::FirstPeriod{At(0), At(firstTick)}, ""};
-    if (loopWaits) report.loopWaits = At(*loopWaits);
-    return e2e::CheckFirstWatch(seen, At(-50), At(500), &report, {25}).faults;
-  };
-  EXPECT_TRUE(faults(1300, 1300).empty()) << faults(1300, 1300).front();
-  EXPECT_FALSE(faults(1300, std::nullopt).empty()) << "no start-up told: the first tick is late";
-  EXPECT_FALSE(faults(1300, 900).empty()) << "the loop waited in time: the first tick is late";
-  EXPECT_FALSE(faults(1300, 1000).empty()) << "the loop waited in time: the first tick is late";
-}
-
-TEST(TimerReport, ReadsTheLoopsFirstWait) {
-  const auto now = Clock::now();
-  const auto ns = [](Clock::time_point at) {
-    return std::to_string(std::chrono::nanoseconds(at.time_since_epoch()).count());
-  };
-  const std::string output =
-      "beat-test: timer started at CLOCK_MONOTONIC " + ns(now) + " ns, period 1000 ms\n" +
-      "beat-test: the loop first waits at CLOCK_MONOTONIC " + ns(now + 20ms) + " ns\n";
-  const e2e::TimerReport report = e2e::ReadTimerReport(output, now - 1s, now + 1s);
-  ASSERT_TRUE(report.first) << report.why;
-  ASSERT_TRUE(report.loopWaits);
-  EXPECT_EQ(*report.loopWaits - report.first->armed, 20ms);
-  EXPECT_FALSE(e2e::ReadTimerReport(output, now - 1s, now + 10ms).first) << "after the read";
 }
 
 TEST(TimerReport, ReadsWinesPerformanceCounterOnTheTestsClock) {
