@@ -134,6 +134,8 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const std::string& silen
                       Clock::time_point to, std::vector<std::string>& faults) {
   const HoldUps holdUps(allowance.holdUps, allowance.lagMs);
   const double silentMs = periodMs + allowance.lagMs + allowance.mostLateMs;
+  // From the latest a tick may have come to the earliest the next may
+  // have: a slow reading of the screen widens a tick's span, not the gap.
   Clock::time_point last = from;
   for (std::size_t i = 0; i <= ticks.size(); ++i) {
     const Clock::time_point next = i < ticks.size() ? ticks[i].earliest : to;
@@ -146,7 +148,7 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const std::string& silen
           << " ms was due";
       faults.push_back(why.str());
     }
-    last = next;
+    last = i < ticks.size() ? ticks[i].latest : next;
   }
 }
 

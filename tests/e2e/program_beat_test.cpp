@@ -422,6 +422,25 @@ TEST(ByTheProgram, ItsOwnTicksMustAlternate) {
           .faults.empty());
 }
 
+TEST(NeverSilent, OnTheScreenASlowReadingWidensATicksSpanNotTheGap) {
+  // The screen's ticks as readings bound them: the second seen only by a
+  // reading that took 550 ms.
+  const auto span = [](double earliest, double latest, const e2e::Lamps& lamps) {
+    return e2e::Change{At(earliest), At(latest), lamps};
+  };
+  const std::vector<e2e::Change> seen{span(1000, 1010, e2e::kLeftLit),
+                                      span(1050, 1600, e2e::kRightLit),
+                                      span(1610, 1620, e2e::kLeftLit)};
+  const auto silences = [&seen](double until) {
+    std::vector<std::string> faults;
+    e2e::CheckNeverSilent(seen, "no tick reached the screen", 301, e2e::Allowance{35}, At(0),
+                          At(1000), At(until), faults);
+    return faults;
+  };
+  EXPECT_TRUE(silences(1900).empty()) << silences(1900).front();
+  EXPECT_EQ(silences(2500).size(), 1U) << "the beat stopped after the third tick";
+}
+
 TEST(ProgramTicks, AreReadOnTheTestsClockWithTheLampsTheyLeft) {
   timespec raw{};
   clock_gettime(CLOCK_MONOTONIC_RAW, &raw);

@@ -94,7 +94,8 @@ class RealWindow : public ::testing::Test {
     const std::vector<e2e::Change> changes = Watch(5000ms, 6);
     const std::vector<double> gaps = Beats(changes);
     const e2e::Beat beat = e2e::ReadBeat(changes);
-    if (const auto judged = ByTheProgram(program, beat, from, 301, from, Clock::now())) {
+    const Clock::time_point watchedFrom = changes.empty() ? from : changes.front().latest;
+    if (const auto judged = ByTheProgram(program, beat, watchedFrom, 301, from, Clock::now())) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
       }

@@ -480,10 +480,11 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   for (int watch = 0; watch < 3 && (watch == 0 || grid.allInABacklog); ++watch) {
     // Until the first state and five ticks: a busy machine may hold some
     // back.
-    const e2e::Beat before = Beat(Watch(6000ms, 1, 6));
+    const std::vector<Change> watched = Watch(6000ms, 1, 6);
+    const e2e::Beat before = Beat(watched);
     ASSERT_GE(before.ticks.size(), 5U);
     from = before.ticks.front().earliest;
-    const auto judged = ByTheProgram(before, from, from, Clock::now());
+    const auto judged = ByTheProgram(before, watched.front().latest, from, Clock::now());
     ASSERT_TRUE(judged) << "the probe told of no tick";
     for (const std::string& fault : judged->faults) ADD_FAILURE() << fault;
     grid = judged->grid;
