@@ -628,10 +628,11 @@ INSTANTIATE_TEST_SUITE_P(Wine, DensityChangeAway, ::testing::Values(true, false)
 TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "slow-tick"}));
   // Starved like this, the screen shows a new state only a few times a
-  // second under Wine (3 to 8 changes in 2 s were seen): watch until the
-  // first state and four changes, within 10 s. A loop that serves only the
-  // timer shows none.
-  EXPECT_GE(Watch(10s, 1, 5).size(), 5U) << "the lamps were not painted anew";
+  // second under Wine (3 to 8 changes in 2 s were seen), and on a busy
+  // machine far less often (2 changes in 10 s were seen, with 32-bit Wine):
+  // watch until the first state and four changes, within 30 s, and ask for
+  // two. A loop that serves only the timer shows none.
+  EXPECT_GE(Watch(30s, 1, 5).size(), 3U) << "the lamps were not painted anew";
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
   // One step slower: a 2 ms period, still shorter than the tick.
   x_.PressKey("Left");
