@@ -110,7 +110,10 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
   for (std::size_t i = 0; i < armings.size(); ++i) {
     if (armings[i].periodMs != 1000) continue;
     FirstPeriod first{armings[i].at, std::nullopt};
-    if (i + 1 < armings.size()) first.firstTick = armings[i + 1].at;
+    if (i + 1 < armings.size()) {
+      first.firstTick = armings[i + 1].at;
+      first.nextPeriodMs = armings[i + 1].periodMs;
+    }
     return {first, ""};
   }
   return {std::nullopt, "the program's output reports no timer armed for 1000 ms"};
@@ -159,10 +162,16 @@ std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first, const Allow
   } else if (period - held > kFirstPeriodMs + kFirstTickLateMs) {
     why << "the first tick came late: the program's first tick came " << period
         << " ms after it armed its timer, while the machine was held " << held << " ms of it";
-  } else {
-    return {};
   }
-  return {why.str()};
+  std::vector<std::string> faults;
+  if (!why.str().empty()) faults.push_back(why.str());
+  if (first.nextPeriodMs && *first.nextPeriodMs != kStartingPeriodMs) {
+    std::ostringstream armed;
+    armed << "the first tick armed the timer for " << *first.nextPeriodMs
+          << " ms, not the slider's " << kStartingPeriodMs << " ms";
+    faults.push_back(armed.str());
+  }
+  return faults;
 }
 
 std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& grid,

@@ -37,10 +37,11 @@ struct TimerArming {
 
 // The beat timer's first period as the program lived it: from its arming
 // for the first 1000 ms to its arming anew for the slider's period, which
-// the first tick does before it changes the lamps.
+// the first tick does before it changes the lamps; and that period.
 struct FirstPeriod {
   Clock::time_point armed;
   std::optional<Clock::time_point> firstTick;
+  std::optional<double> nextPeriodMs = std::nullopt;
 };
 
 struct TimerReport {
@@ -71,10 +72,15 @@ ProgramTicks ReadProgramTicks(const std::string& output, Clock::time_point start
 // machine. A first period wrong by a whole slider period (1301 ms) fails.
 inline constexpr double kFirstTickLateMs = 250;
 
+// The period the first tick sets with the slider where it starts (700).
+inline constexpr double kStartingPeriodMs = 301;
+
 // What is wrong with the first period as the program lived it: its first
 // tick came sooner than 1000 ms after the timer's start, or later than
 // that by more than kFirstTickLateMs and the time the allowance's hold-ups
-// held the machine in between.
+// held the machine in between; or it armed the timer for another period
+// than the slider's starting one. That needs no timing at all, so a wrong
+// period fails there however busy the machine.
 std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first,
                                            const Allowance& allowance = {});
 

@@ -238,6 +238,16 @@ TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {
   EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(900)}, held).size(), 1U) << "short even so";
 }
 
+TEST(FirstPeriod, TheFirstTickArmsTheSlidersPeriodHoweverLateItCame) {
+  const auto faults = [](double period, double tick = 1000) {
+    return e2e::FirstPeriodFaults({At(0), At(tick), period}).size();
+  };
+  EXPECT_EQ(faults(301), 0U);
+  EXPECT_EQ(faults(310), 1U) << "a period a little long";
+  EXPECT_EQ(faults(1000), 1U) << "the default period armed again";
+  EXPECT_EQ(faults(310, 1400), 2U) << "late, and the wrong period";
+}
+
 TEST(FirstPeriod, OnTheScreenTheGridStartsNoSoonerThanASecondAfterTheStart) {
   const auto faults = [](double first) {
     const e2e::Beat beat = e2e::ReadBeatFromStart(Seen(Grid(first, 301, 10)));
