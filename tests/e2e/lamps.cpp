@@ -52,6 +52,7 @@ std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
 
 Beat ReadBeat(const std::vector<Change>& changes) {
   Beat beat;
+  if (!changes.empty()) beat.watchedFrom = changes.front().latest;
   for (std::size_t i = 1; i < changes.size(); ++i) {
     if (Lit(changes[i].lamps)) {
       beat.ticks.push_back(changes[i]);

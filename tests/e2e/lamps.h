@@ -55,6 +55,9 @@ std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
 struct Beat {
   // The ticks seen happening (a lit state seen after another state), in order.
   std::vector<Change> ticks;
+  // The end of the reading the ticks are seen after: a tick served while it
+  // was taken may already be in it, and then shows as no change.
+  std::optional<Clock::time_point> watchedFrom;
   // Everything that was not the beat, in words; empty when all was.
   std::vector<std::string> faults;
 };

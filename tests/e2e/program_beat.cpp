@@ -153,8 +153,7 @@ void CheckNeverSilent(const std::vector<Change>& ticks, const std::string& silen
 }
 
 ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Beat& screen,
-                              Clock::time_point watchedFrom, double periodMs,
-                              const Allowance& allowance, Clock::time_point from,
+                              double periodMs, const Allowance& allowance, Clock::time_point from,
                               Clock::time_point to) {
   ProgramBeat judged;
   const HoldUps holdUps(allowance.holdUps, allowance.lagMs);
@@ -179,8 +178,8 @@ ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Bea
   if (judged.grid.fault && !judged.grid.allInABacklog) {
     judged.faults.push_back("the program's own ticks: " + *judged.grid.fault);
   }
-  CheckScreenShows(programTicks, screen, watchedFrom, to, periodMs, holdUps, allowance, from,
-                   judged.faults);
+  CheckScreenShows(programTicks, screen, screen.watchedFrom.value_or(from), to, periodMs, holdUps,
+                   allowance, from, judged.faults);
   return judged;
 }
 
@@ -202,9 +201,8 @@ Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::t
 }
 
 ProgramBeat JudgeReportedBeat(const std::function<std::string()>& output, Clock::time_point started,
-                              const Beat& screen, Clock::time_point watchedFrom, double periodMs,
-                              const Allowance& allowance, Clock::time_point from,
-                              Clock::time_point to) {
+                              const Beat& screen, double periodMs, const Allowance& allowance,
+                              Clock::time_point from, Clock::time_point to) {
   const ProgramTicks ticks = AwaitTicksReported(output, started, to, periodMs).ticks;
   if (!ticks.why.empty()) return {{}, {ticks.why}};
   if (ticks.ticks.empty()) return {{}, {"the program told of no tick"}};
@@ -214,7 +212,7 @@ ProgramBeat JudgeReportedBeat(const std::function<std::string()>& output, Clock:
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Allowance now = allowance;
   now.holdUps = MachineStalls().Stalls();
-  return JudgeByTheProgram(ticks.ticks, screen, watchedFrom, periodMs, now, from, to);
+  return JudgeByTheProgram(ticks.ticks, screen, periodMs, now, from, to);
 }
 
 }  // namespace e2e

@@ -25,15 +25,12 @@ struct ProgramBeat {
 };
 
 // The program's ticks from `from` to `to`, and a watch of the screen from
-// `watchedFrom` to `to` (`screen`), `watchedFrom` the end of its first
-// reading (a tick served while it was taken may already be in it, and then
-// shows as no change): each change the screen saw must light
-// what a tick of the program lit, at or after it, and every tick of the
-// program in the watch must reach the screen, unless the next came before
-// it could have.
+// its `watchedFrom` (else `from`) to `to` (`screen`): each change the
+// screen saw must light what a tick of the program lit, at or after it,
+// and every tick of the program in the watch must reach the screen, unless
+// the next came before it could have.
 ProgramBeat JudgeByTheProgram(const std::vector<Change>& programTicks, const Beat& screen,
-                              Clock::time_point watchedFrom, double periodMs,
-                              const Allowance& allowance, Clock::time_point from,
+                              double periodMs, const Allowance& allowance, Clock::time_point from,
                               Clock::time_point to);
 
 // No gap in `ticks` from `from` to `to` longer than a period, a late tick
@@ -56,8 +53,7 @@ Reported AwaitTicksReported(const std::function<std::string()>& output, Clock::t
 // JudgeByTheProgram with the ticks the program reports in `output` once it
 // has told of those up to `to`; a fault where it told of none.
 ProgramBeat JudgeReportedBeat(const std::function<std::string()>& output, Clock::time_point started,
-                              const Beat& screen, Clock::time_point watchedFrom, double periodMs,
-                              const Allowance& allowance, Clock::time_point from,
-                              Clock::time_point to);
+                              const Beat& screen, double periodMs, const Allowance& allowance,
+                              Clock::time_point from, Clock::time_point to);
 
 }  // namespace e2e

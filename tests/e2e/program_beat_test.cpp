@@ -97,8 +97,8 @@ TEST_P(ByTheProgram, HoldsTheBeatAndWhatTheScreenMadeOfIt) {
   const ProgramCase& given = GetParam();
   const std::vector<e2e::Change> served = Served(given.served);
   const e2e::Beat screen = Shown(served, 1000, 4700, given.late, given.lateBy, given.hidden);
-  const e2e::ProgramBeat judged = e2e::JudgeByTheProgram(served, screen, At(1000), 301,
-                                                         With(given.holdUps), At(1000), At(4712));
+  const e2e::ProgramBeat judged =
+      e2e::JudgeByTheProgram(served, screen, 301, With(given.holdUps), At(1000), At(4712));
   std::string faults;
   for (const std::string& fault : judged.faults) faults += fault + "\n";
   EXPECT_EQ(judged.faults.empty(), given.holds) << faults;
@@ -381,8 +381,8 @@ TEST(ByTheProgram, EmulatedATickLatePastTheNextPlaceMadeOneWithIt) {
   emulated.mostLateMs = 350;
   const auto faults = [&](const std::vector<double>& at) {
     const std::vector<e2e::Change> served = Served(at);
-    return e2e::JudgeByTheProgram(served, Shown(served, 1000, 4700), At(1000), 301, emulated,
-                                  At(1000), At(4712))
+    return e2e::JudgeByTheProgram(served, Shown(served, 1000, 4700), 301, emulated, At(1000),
+                                  At(4712))
         .faults;
   };
   EXPECT_TRUE(faults(Without(kOnTime, 2800, 2810)).empty());
@@ -394,7 +394,7 @@ TEST(ByTheProgram, EmulatedATickLatePastTheNextPlaceMadeOneWithIt) {
 TEST(ByTheProgram, TheScreenShowsWhatTheProgramLitWhenItDid) {
   const std::vector<e2e::Change> served = Served(kOnTime);
   const auto faults = [&](const e2e::Beat& screen) {
-    return e2e::JudgeByTheProgram(served, screen, At(1000), 301, {}, At(1000), At(4800)).faults;
+    return e2e::JudgeByTheProgram(served, screen, 301, {}, At(1000), At(4800)).faults;
   };
   EXPECT_TRUE(faults(Shown(served, 1000, 4700)).empty());
   // Every tick 60 ms late: more than a busy machine holds back.
@@ -414,12 +414,22 @@ TEST(ByTheProgram, TheScreenShowsWhatTheProgramLitWhenItDid) {
   EXPECT_FALSE(faults(ahead).empty()) << "a change ahead of the program";
 }
 
+TEST(ByTheProgram, ATickServedWhileTheFirstReadingWasTakenMayAlreadyBeInIt) {
+  const std::vector<e2e::Change> served = Served(kOnTime);
+  // The first reading, from 1295 to 1310 ms, already shows the tick served
+  // at 1301 ms; the later ones each show a tick 5 ms after it was served.
+  std::vector<e2e::Change> readings{{At(1295), At(1310), served[1].lamps}};
+  for (const e2e::Change& shown : Shown(served, 1500, 4700).ticks) readings.push_back(shown);
+  const e2e::Beat screen = e2e::ReadBeat(readings);
+  const auto judged = e2e::JudgeByTheProgram(served, screen, 301, {}, At(1295), At(4800));
+  EXPECT_TRUE(judged.faults.empty()) << judged.faults.front();
+}
+
 TEST(ByTheProgram, ItsOwnTicksMustAlternate) {
   std::vector<e2e::Change> twice = Served(kOnTime);
   twice[5].lamps = twice[4].lamps;
-  EXPECT_FALSE(
-      e2e::JudgeByTheProgram(twice, Shown(twice, 1000, 4700), At(1000), 301, {}, At(1000), At(4800))
-          .faults.empty());
+  EXPECT_FALSE(e2e::JudgeByTheProgram(twice, Shown(twice, 1000, 4700), 301, {}, At(1000), At(4800))
+                   .faults.empty());
 }
 
 TEST(NeverSilent, OnTheScreenASlowReadingWidensATicksSpanNotTheGap) {

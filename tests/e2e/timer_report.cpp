@@ -227,8 +227,8 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     // Its first tick's timing is the report's to judge; from there on, the
     // program's own ticks and what the screen made of them.
     const ProgramBeat judged =
-        JudgeByTheProgram(*programTicks, watch.beat, changes.front().earliest, 301, allowance,
-                          changes.front().earliest, watchedUntil.value_or(changes.back().latest));
+        JudgeByTheProgram(*programTicks, watch.beat, 301, allowance, changes.front().earliest,
+                          watchedUntil.value_or(changes.back().latest));
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
     if (!(programTicks->front().lamps == kLeftLit)) {

@@ -94,8 +94,7 @@ class RealWindow : public ::testing::Test {
     const std::vector<e2e::Change> changes = Watch(5000ms, 6);
     const std::vector<double> gaps = Beats(changes);
     const e2e::Beat beat = e2e::ReadBeat(changes);
-    const Clock::time_point watchedFrom = changes.empty() ? from : changes.front().latest;
-    if (const auto judged = ByTheProgram(program, beat, watchedFrom, 301, from, Clock::now())) {
+    if (const auto judged = ByTheProgram(program, beat, 301, from, Clock::now())) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
       }
@@ -135,11 +134,11 @@ class RealWindow : public ::testing::Test {
   // from `from` to `to` by its own ticks and what the screen, watched from
   // `judgedFrom` until `to`, made of them; nothing where it does not.
   std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program, const e2e::Beat& screen,
-                                               Clock::time_point judgedFrom, double periodMs,
-                                               Clock::time_point from, Clock::time_point to) {
+                                               double periodMs, Clock::time_point from,
+                                               Clock::time_point to) {
     if (!reportsTimer) return std::nullopt;
     return e2e::JudgeReportedBeat([&program] { return program.Output(); }, started, screen,
-                                  judgedFrom, periodMs, e2e::TickAllowance(emulated), from, to);
+                                  periodMs, e2e::TickAllowance(emulated), from, to);
   }
 
   static std::map<std::string, std::string> Environment() {
@@ -306,8 +305,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     }
     // The program's own ticks, where it tells of them, were counted
     // throughout, minimised too; the screen's only in the two watches.
-    if (const auto judged =
-            ByTheProgram(program, beat, changes.front().latest, 301, judgedFrom, Clock::now())) {
+    if (const auto judged = ByTheProgram(program, beat, 301, judgedFrom, Clock::now())) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
       }
@@ -351,8 +349,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
       }
       ASSERT_FALSE(after.empty()) << "the program told of no tick after the key";
       // Every tick of the watch must show, the fast beat's too.
-      judged = ByTheProgram(program, beat, changes.front().latest, 1000, after.front().earliest,
-                            watched);
+      judged = ByTheProgram(program, beat, 1000, after.front().earliest, watched);
     }
     if (judged) {
       for (const std::string& fault : judged->faults) {

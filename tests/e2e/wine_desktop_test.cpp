@@ -308,8 +308,7 @@ class WineDesktop : public ::testing::Test {
     const Clock::time_point to = Clock::now();
     // Where the program tells of its ticks, they are judged, and the screen
     // by them (two ticks painted as one leave it two changes short).
-    if (const auto judged =
-            ByTheProgram(beat, changes.empty() ? from : changes.front().latest, from, to)) {
+    if (const auto judged = ByTheProgram(beat, from, to)) {
       for (const std::string& fault : judged->faults) {
         ADD_FAILURE() << "while " << during << ": " << fault;
       }
@@ -331,8 +330,7 @@ class WineDesktop : public ::testing::Test {
     const e2e::Beat beat = Beat(changes);
     EXPECT_GE(beat.ticks.size(), 4U) << "the lamps do not alternate " << when;
     if (beat.ticks.empty()) return;
-    if (const auto judged =
-            ByTheProgram(beat, changes.front().latest, beat.ticks.front().earliest, Clock::now())) {
+    if (const auto judged = ByTheProgram(beat, beat.ticks.front().earliest, Clock::now())) {
       for (const std::string& fault : judged->faults) ADD_FAILURE() << when << ": " << fault;
       return;
     }
@@ -341,14 +339,13 @@ class WineDesktop : public ::testing::Test {
   }
 
   // Where the program tells of every tick (a probe), its beat from `from`
-  // to `to` by its own ticks and what the screen, watched from
-  // `watchedFrom` until `to`, made of them; nothing where it does not.
-  std::optional<e2e::ProgramBeat> ByTheProgram(const e2e::Beat& screen,
-                                               Clock::time_point watchedFrom,
-                                               Clock::time_point from, Clock::time_point to) {
+  // to `to` by its own ticks and what the screen, watched until `to`, made
+  // of them; nothing where it does not.
+  std::optional<e2e::ProgramBeat> ByTheProgram(const e2e::Beat& screen, Clock::time_point from,
+                                               Clock::time_point to) {
     if (!tellsTicks_) return std::nullopt;
-    return e2e::JudgeReportedBeat([this] { return program_->Output(); }, started_, screen,
-                                  watchedFrom, kPeriod, e2e::TickAllowance(emulated), from, to);
+    return e2e::JudgeReportedBeat([this] { return program_->Output(); }, started_, screen, kPeriod,
+                                  e2e::TickAllowance(emulated), from, to);
   }
 
   void CloseAndExpectExitZero() {
@@ -484,7 +481,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
     const e2e::Beat before = Beat(watched);
     ASSERT_GE(before.ticks.size(), 5U);
     from = before.ticks.front().earliest;
-    const auto judged = ByTheProgram(before, watched.front().latest, from, Clock::now());
+    const auto judged = ByTheProgram(before, from, Clock::now());
     ASSERT_TRUE(judged) << "the probe told of no tick";
     for (const std::string& fault : judged->faults) ADD_FAILURE() << fault;
     grid = judged->grid;
@@ -528,7 +525,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   const std::vector<Change> watchedAfter = Watch(6000ms, 1, 6);
   const e2e::Beat after = Beat(watchedAfter);
   ASSERT_GE(after.ticks.size(), 5U);
-  const auto since = ByTheProgram(after, watchedAfter.front().latest, from, Clock::now());
+  const auto since = ByTheProgram(after, from, Clock::now());
   ASSERT_TRUE(since) << "the probe told of no tick";
   for (const std::string& fault : since->faults) {
     ADD_FAILURE() << "minimised and restored: " << fault;
