@@ -1,5 +1,6 @@
 #include "tests/e2e/timer_report.h"
 
+#include "tests/e2e/hold_up_spans.h"
 #include "tests/e2e/program_beat.h"
 
 #include <time.h>
@@ -75,9 +76,9 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
   // libstdc++'s steady clock is CLOCK_MONOTONIC, in nanoseconds. Wine's
   // performance counter is CLOCK_MONOTONIC_RAW, in 100 ns steps.
   static const std::regex onLinux(
-      R"(beat-test: timer started at CLOCK_MONOTONIC (\d{1,18}) ns, period (\d{1,9}) ms)");
+      R"(beat-test: timer started at CLOCK_MONOTONIC (\d{1,18}) ns, period (\d{1,9}) ms, timer (\d{1,9}))");
   static const std::regex underWine(
-      R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms)");
+      R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms, timer (\d{1,9}))");
   const long long rawAhead = MonotonicAheadOfRaw();
   std::vector<TimerArming> armings;
   std::istringstream lines(output);
@@ -85,9 +86,11 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
     std::smatch found;
     long long monotonic = 0;
     double period = 0;
+    std::string timer;
     if (std::regex_search(line, found, onLinux)) {
       monotonic = std::stoll(found[1]);
       period = std::stod(found[2]);
+      timer = found[3];
     } else if (std::regex_search(line, found, underWine)) {
       const long long counter = std::stoll(found[1]);
       const long long frequency = std::stoll(found[2]);
@@ -98,6 +101,7 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
       if (!at) return {std::nullopt, "the program reported a stamp out of range: " + line};
       monotonic = at->time_since_epoch().count();
       period = std::stod(found[3]);
+      timer = found[4];
     } else {
       continue;
     }
@@ -105,14 +109,19 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
     if (std::string why = OutsideTheRun(at, started, read, "timer start"); !why.empty()) {
       return {std::nullopt, why};
     }
-    armings.push_back({at, period});
+    armings.push_back({at, period, timer});
   }
-  for (std::size_t i = 0; i < armings.size(); ++i) {
-    if (armings[i].periodMs != 1000) continue;
-    FirstPeriod first{armings[i].at, std::nullopt};
-    if (i + 1 < armings.size()) {
-      first.firstTick = armings[i + 1].at;
-      first.nextPeriodMs = armings[i + 1].periodMs;
+  const auto firstArming = std::find_if(armings.begin(), armings.end(),
+                                        [](const TimerArming& a) { return a.periodMs == 1000; });
+  if (firstArming != armings.end()) {
+    FirstPeriod first{firstArming->at, std::nullopt};
+    for (auto later = firstArming + 1; later != armings.end(); ++later) {
+      if (later->timer != firstArming->timer) continue;  // another of the program's timers
+      if (!first.firstTick) {
+        first.firstTick = *later;
+      } else {
+        first.armedAgain.push_back(later->at);
+      }
     }
     return {first, ""};
   }
@@ -153,8 +162,8 @@ std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first, const Allow
   constexpr double kFirstPeriodMs = 1000;
   if (!first.firstTick) return {"the program reports no first tick"};
   const double period =
-      std::chrono::duration<double, std::milli>(*first.firstTick - first.armed).count();
-  const double held = HeldMs(allowance, first.armed, *first.firstTick);
+      std::chrono::duration<double, std::milli>(first.firstTick->at - first.armed).count();
+  const double held = HeldMs(allowance, first.armed, first.firstTick->at);
   std::ostringstream why;
   if (period < kFirstPeriodMs) {
     why << "the first period was shorter than " << kFirstPeriodMs
@@ -165,9 +174,9 @@ std::vector<std::string> FirstPeriodFaults(const FirstPeriod& first, const Allow
   }
   std::vector<std::string> faults;
   if (!why.str().empty()) faults.push_back(why.str());
-  if (first.nextPeriodMs && *first.nextPeriodMs != kStartingPeriodMs) {
+  if (first.firstTick->periodMs != kStartingPeriodMs) {
     std::ostringstream armed;
-    armed << "the first tick armed the timer for " << *first.nextPeriodMs
+    armed << "the first tick armed the timer for " << first.firstTick->periodMs
           << " ms, not the slider's " << kStartingPeriodMs << " ms";
     faults.push_back(armed.str());
   }
@@ -227,8 +236,8 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     // Its first tick's timing is the report's to judge; from there on, the
     // program's own ticks and what the screen made of them.
     const ProgramBeat judged =
-        JudgeByTheProgram(*programTicks, watch.beat, 301, allowance, changes.front().earliest,
-                          watchedUntil.value_or(changes.back().latest));
+        JudgeByTheProgram(*programTicks, watch.beat, kStartingPeriodMs, allowance,
+                          changes.front().earliest, watchedUntil.value_or(changes.back().latest));
     watch.grid = judged.grid;
     watch.faults.insert(watch.faults.end(), judged.faults.begin(), judged.faults.end());
     if (!(programTicks->front().lamps == kLeftLit)) {
@@ -237,7 +246,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     }
   } else {
     if (programTicks) watch.faults.push_back("the program reported no tick");
-    watch.grid = FitGrid({watch.beat}, 301, allowance);
+    watch.grid = FitGrid({watch.beat}, kStartingPeriodMs, allowance);
     // Where a long hold-up's backlog took every tick, nothing is judged by
     // the grid: the caller's count of ticks, less those held, is all there
     // is.
@@ -255,6 +264,20 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
       watch.faults.push_back("the timer was armed after the window was shown");
     }
     append(FirstPeriodFaults(*report->first, allowance));
+    // Nothing moves the slider in the watch, so every tick sets the period
+    // the timer has: none may start it anew (the beat would slip each time
+    // by as long as the tick was served late).
+    const Clock::time_point end = watchedUntil.value_or(changes.back().latest);
+    const std::vector<Clock::time_point>& again = report->first->armedAgain;
+    const auto inTheWatch = std::count_if(again.begin(), again.end(),
+                                          [end](Clock::time_point at) { return at <= end; });
+    if (inTheWatch > 0) {
+      std::ostringstream why;
+      why << "the timer was started anew " << inTheWatch
+          << " times in the watch, though the period stayed the same, first "
+          << Ms(again.front() - report->first->armed) << " ms after its start";
+      watch.faults.push_back(why.str());
+    }
     if (fromStart) {
       append(FirstTickOnScreenFaults(watch.beat, watch.grid, report->first->armed, allowance));
     }

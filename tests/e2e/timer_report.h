@@ -33,15 +33,18 @@ std::optional<Clock::time_point> WineCounterOnTestsClock(long long counter, long
 struct TimerArming {
   Clock::time_point at;  // on the test's clock
   double periodMs;
+  std::string timer = "";  // which of the program's timers
 };
 
 // The beat timer's first period as the program lived it: from its arming
-// for the first 1000 ms to its arming anew for the slider's period, which
-// the first tick does before it changes the lamps; and that period.
+// for the first 1000 ms to its arming anew, with the slider's period, which
+// the first tick does before it changes the lamps; and when that timer was
+// armed again after (a tick that sets the period it already has must leave
+// it alone).
 struct FirstPeriod {
   Clock::time_point armed;
-  std::optional<Clock::time_point> firstTick;
-  std::optional<double> nextPeriodMs = std::nullopt;
+  std::optional<TimerArming> firstTick;
+  std::vector<Clock::time_point> armedAgain = {};
 };
 
 struct TimerReport {
@@ -50,7 +53,7 @@ struct TimerReport {
 };
 
 // The first period reported in `output`: the first arming for 1000 ms and
-// the arming after it. Every stamp must lie between `started`, taken
+// the same timer's armings after it. Every stamp must lie between `started`, taken
 // before the program started, and `read`, taken once its output was read:
 // one outside them is on a clock other than the test's.
 TimerReport ReadTimerReport(const std::string& output, Clock::time_point started,

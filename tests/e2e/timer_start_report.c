@@ -1,10 +1,11 @@
 // Preloaded into the Linux program by the real-window tests: tells on
 // standard error when the program arms a timer, stamped with the kernel's
-// monotonic clock just before the call that arms it, and for what period.
-// The tests measure the first period from there, on the program's side of
-// the machine, not from when they first see the window, which a busy
-// machine can put off by any amount. The program's timers are timerfds; the
-// tests pick the beat timer's by its period, should a library arm another.
+// monotonic clock just before the call that arms it, for what period, and
+// which timer (its descriptor). The tests measure the first period from
+// there, on the program's side of the machine, not from when they first see
+// the window, which a busy machine can put off by any amount. The program's
+// timers are timerfds; the tests pick the beat timer by its first period,
+// and its later armings by its descriptor, should a library arm another.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -29,9 +30,10 @@ int timerfd_settime(int fd, int flags, const struct itimerspec* value, struct it
     char line[128];
     const long long period =
         (long long)value->it_interval.tv_sec * 1000 + value->it_interval.tv_nsec / 1000000;
-    const int length = snprintf(line, sizeof line,
-                                "beat-test: timer started at CLOCK_MONOTONIC %lld ns, period %lld ms\n",
-                                (long long)now.tv_sec * 1000000000LL + now.tv_nsec, period);
+    const int length =
+        snprintf(line, sizeof line,
+                 "beat-test: timer started at CLOCK_MONOTONIC %lld ns, period %lld ms, timer %d\n",
+                 (long long)now.tv_sec * 1000000000LL + now.tv_nsec, period, fd);
     // One write, so that the line is never split by the program's own.
     if (length > 0 && write(STDERR_FILENO, line, (size_t)length) < 0) {
       // Nothing to be done: the test then finds no start and says so.

@@ -223,8 +223,13 @@ TEST(PlacesHeld, CountsTheHeldTimeWithinTheSpanOnce) {
   EXPECT_EQ(e2e::PlacesHeld(e2e::Allowance{}, At(0), At(3000), 301), 0U);
 }
 
+// The timer armed at 0 ms, and anew by the first tick at `tick` ms.
+e2e::FirstPeriod Armed(double tick, double periodMs = 301) {
+  return {At(0), e2e::TimerArming{At(tick), periodMs}};
+}
+
 TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {
-  const auto faults = [](double tick) { return e2e::FirstPeriodFaults({At(0), At(tick)}).size(); };
+  const auto faults = [](double tick) { return e2e::FirstPeriodFaults(Armed(tick)).size(); };
   EXPECT_EQ(faults(1000), 0U);
   EXPECT_EQ(faults(1000 + e2e::kFirstTickLateMs), 0U);
   EXPECT_EQ(faults(400), 1U) << "short";
@@ -233,14 +238,14 @@ TEST(FirstPeriod, FromTheProgramsStampsIsASecondOrALittleLate) {
   // Late by the time the machine was held, and no more.
   e2e::Allowance held;
   held.holdUps = {{At(200), At(2200), true}};
-  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(3100)}, held).size(), 0U);
-  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(3400)}, held).size(), 1U) << "late beyond the hold";
-  EXPECT_EQ(e2e::FirstPeriodFaults({At(0), At(900)}, held).size(), 1U) << "short even so";
+  EXPECT_EQ(e2e::FirstPeriodFaults(Armed(3100), held).size(), 0U);
+  EXPECT_EQ(e2e::FirstPeriodFaults(Armed(3400), held).size(), 1U) << "late beyond the hold";
+  EXPECT_EQ(e2e::FirstPeriodFaults(Armed(900), held).size(), 1U) << "short even so";
 }
 
 TEST(FirstPeriod, TheFirstTickArmsTheSlidersPeriodHoweverLateItCame) {
   const auto faults = [](double period, double tick = 1000) {
-    return e2e::FirstPeriodFaults({At(0), At(tick), period}).size();
+    return e2e::FirstPeriodFaults(Armed(tick, period)).size();
   };
   EXPECT_EQ(faults(301), 0U);
   EXPECT_EQ(faults(310), 1U) << "a period a little long";
@@ -262,10 +267,10 @@ TEST(FirstPeriod, OnTheScreenTheGridStartsNoSoonerThanASecondAfterTheStart) {
 TEST(FirstWatch, FoundLateItTakesTheStartFromTheProgramAlone) {
   const std::vector<e2e::Change> seen = Seen(Grid(1000, 301, 10));
   const std::vector<e2e::Change> late(seen.begin() + 4, seen.end());  // found after three ticks
-  e2e::TimerReport report{e2e::FirstPeriod{At(0), At(1000)}, ""};
+  e2e::TimerReport report{Armed(1000), ""};
   EXPECT_TRUE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty())
       << "a window found late failed a correct program";
-  report.first->firstTick = At(400);
+  report.first->firstTick->at = At(400);
   EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty());
   report.first->armed = At(2000);
   EXPECT_FALSE(e2e::CheckFirstWatch(late, At(-50), At(1900), &report, {25}).faults.empty())
@@ -276,7 +281,7 @@ TEST(FirstWatch, EveryTickInALongHoldUpsBacklogIsJudgedByNoGrid) {
   // Off any grid of 301 ms (a 400 ms period), but all within the backlog of
   // a hold-up from before the first place to after the last.
   const std::vector<e2e::Change> seen = Seen(Grid(1000, 400, 5));
-  e2e::TimerReport report{e2e::FirstPeriod{At(0), At(1000)}, ""};
+  e2e::TimerReport report{Armed(1000), ""};
   e2e::Allowance held{25};
   held.holdUps = {{At(950), At(2700), true}};
   const e2e::FirstWatch first = e2e::CheckFirstWatch(seen, At(-50), At(500), &report, held);
@@ -286,13 +291,76 @@ TEST(FirstWatch, EveryTickInALongHoldUpsBacklogIsJudgedByNoGrid) {
       << "not held, the same ticks are off the grid";
 }
 
-TEST(TimerReport, ReadsWinesPerformanceCounterOnTheTestsClock) {
+TEST(FirstWatch, ATickThatKeepsThePeriodMustNotStartTheTimerAnew) {
+  const std::vector<e2e::Change> seen = Seen(Grid(1000, 301, 10));
+  e2e::TimerReport report{Armed(1000), ""};
+  report.first->armedAgain = {At(1301)};
+  EXPECT_FALSE(e2e::CheckFirstWatch(seen, At(-50), At(500), &report, {25}).faults.empty());
+  report.first->armedAgain = {seen.back().latest + 1ms};
+  EXPECT_TRUE(e2e::CheckFirstWatch(seen, At(-50), At(500), &report, {25}).faults.empty())
+      << "after the watch, the slider may have moved";
+}
+
+// A line of the Linux program's report (its clock is the test's) or of the
+// Windows probe's (Wine's performance counter, written in text mode), `ago`
+// before now.
+std::string Arming(bool wine, Clock::duration ago, int periodMs, int timer) {
+  const std::string what =
+      ", period " + std::to_string(periodMs) + " ms, timer " + std::to_string(timer);
+  if (!wine) {
+    const auto ns = std::chrono::nanoseconds((Clock::now() - ago).time_since_epoch()).count();
+    return "beat-test: timer started at CLOCK_MONOTONIC " + std::to_string(ns) + " ns" + what +
+           "\n";
+  }
   timespec raw{};
   clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
-  const long long counter = raw.tv_sec * 10'000'000LL + raw.tv_nsec / 100;  // 100 ns steps
+  const long long counter = raw.tv_sec * 10'000'000LL + raw.tv_nsec / 100 -
+                            std::chrono::nanoseconds(ago).count() / 100;  // 100 ns steps
+  return "beat-test: timer started at QueryPerformanceCounter " + std::to_string(counter) +
+         " of 10000000 a second" + what + "\r\n";
+}
+
+TEST(TimerReport, PairsTheBeatTimersArmingsByTimer) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> armings;  // period, timer; 100 ms apart
+    std::optional<int> firstTickPeriod;
+    std::size_t armedAgain;
+  };
+  const std::vector<Case> cases{
+      {"the default period, then the slider's", {{1000, 3}, {301, 3}}, 301, 0},
+      {"another timer between", {{1000, 3}, {1000, 5}, {301, 3}}, 301, 0},
+      {"a wrong period", {{1000, 3}, {310, 3}}, 310, 0},
+      {"started anew on a later tick", {{1000, 3}, {301, 3}, {301, 3}}, 301, 1},
+      {"no first tick yet", {{1000, 3}}, std::nullopt, 0},
+  };
+  for (const bool wine : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(wine ? "under Wine: " : "on Linux: ") + c.what);
+      std::string output;
+      auto ago = 100ms * c.armings.size();
+      for (const auto& [period, timer] : c.armings) {
+        output += Arming(wine, ago, period, timer);
+        ago -= 100ms;
+      }
+      const auto now = Clock::now();
+      const e2e::TimerReport report = e2e::ReadTimerReport(output, now - 1s, now + 1s);
+      ASSERT_TRUE(report.first) << report.why;
+      const double armedAgo =
+          std::chrono::duration<double, std::milli>(now - report.first->armed).count();
+      EXPECT_NEAR(armedAgo, 100.0 * c.armings.size(), 2);
+      ASSERT_EQ(report.first->firstTick.has_value(), c.firstTickPeriod.has_value());
+      if (c.firstTickPeriod) {
+        EXPECT_EQ(report.first->firstTick->periodMs, *c.firstTickPeriod);
+      }
+      EXPECT_EQ(report.first->armedAgain.size(), c.armedAgain);
+    }
+  }
+}
+
+TEST(TimerReport, ReadsWinesPerformanceCounterOnTheTestsClock) {
   const auto now = Clock::now();
-  const std::string output = "beat-test: timer started at QueryPerformanceCounter " +
-                             std::to_string(counter) + " of 10000000 a second, period 1000 ms\r\n";
+  const std::string output = Arming(true, 0ms, 1000, 1);
   const e2e::TimerReport report = e2e::ReadTimerReport(output, now - 1s, now + 1s);
   ASSERT_TRUE(report.first) << report.why;
   EXPECT_LT(std::chrono::abs(report.first->armed - now), 2ms);

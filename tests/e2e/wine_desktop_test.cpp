@@ -627,9 +627,13 @@ TEST_F(WineDesktop, ATickSlowerThanItsPeriodLeavesTheWindowUsable) {
   // Starved like this, the screen shows a new state only a few times a
   // second under Wine (3 to 8 changes in 2 s were seen), and on a busy
   // machine far less often (2 changes in 10 s were seen, with 32-bit Wine):
-  // watch until the first state and four changes, within 30 s, and ask for
-  // two. A loop that serves only the timer shows none.
-  EXPECT_GE(Watch(30s, 1, 5).size(), 3U) << "the lamps were not painted anew";
+  // watch until the first state and four changes, within 40 s, reading
+  // every 20 ms so as not to take the processor the window paints with. A
+  // loop that serves only the timer shows none, and one that gives the rest
+  // a turn only every 10 s seldom shows four.
+  const std::vector<Change> painted =
+      e2e::Watch([this] { return std::optional<Lamps>(Sample()); }, 40s, 20ms, 5);
+  EXPECT_GE(painted.size(), 5U) << "the lamps were not painted anew";
   Click({place_.client.x + 100, place_.client.y + 88});  // the face: the slider takes the focus
   // One step slower: a 2 ms period, still shorter than the tick.
   x_.PressKey("Left");

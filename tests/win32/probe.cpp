@@ -31,7 +31,8 @@
 //                          reports below
 //
 // In every mode it tells on standard output when it arms a timer, stamped
-// with the performance counter just before the call, so that the tests
+// with the performance counter just before the call, for what period and
+// which timer it is (a number, in the order they were made), so that the tests
 // measure the first period from the program's side of the machine. And but
 // for slow-tick (a thousand a second) it tells of every tick, stamped just
 // before the program serves it, with the colours the lamps then have: the
@@ -94,16 +95,18 @@ class ReportingTimer : public ui::TimerPeer {
     QueryPerformanceFrequency(&frequency);
     std::printf(
         "beat-test: timer started at QueryPerformanceCounter %lld of %lld a second, period %lu "
-        "ms\n",
+        "ms, timer %u\n",
         static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart),
-        static_cast<unsigned long>(periodMs));
+        static_cast<unsigned long>(periodMs), id_);
     std::fflush(stdout);
     return timer_->Start(periodMs);
   }
   void Stop() override { timer_->Stop(); }
 
  private:
-  ReportingListener listener_;  // before the timer, which calls it
+  static inline unsigned made_ = 0;
+  const unsigned id_ = ++made_;  // which timer, in the report
+  ReportingListener listener_;   // before the timer, which calls it
   std::unique_ptr<ui::TimerPeer> timer_;
 };
 
