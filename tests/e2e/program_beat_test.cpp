@@ -423,6 +423,14 @@ TEST(ByTheProgram, ATickServedWhileTheFirstReadingWasTakenMayAlreadyBeInIt) {
   const e2e::Beat screen = e2e::ReadBeat(readings);
   const auto judged = e2e::JudgeByTheProgram(served, screen, 301, {}, At(1295), At(4800));
   EXPECT_TRUE(judged.faults.empty()) << judged.faults.front();
+  // The ticks after the first reading are judged all the same.
+  readings.resize(1);
+  for (const e2e::Change& shown : Shown(served, 1500, 4700, -1, 0, kOnTime[5]).ticks) {
+    readings.push_back(shown);
+  }
+  EXPECT_FALSE(e2e::JudgeByTheProgram(served, e2e::ReadBeat(readings), 301, {}, At(1295), At(4800))
+                   .faults.empty())
+      << "a tick never shown";
 }
 
 TEST(ByTheProgram, ItsOwnTicksMustAlternate) {

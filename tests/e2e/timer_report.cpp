@@ -35,6 +35,12 @@ std::string OutsideTheRun(Clock::time_point at, Clock::time_point started, Clock
   return why.str();
 }
 
+// The lines of `output` the program has finished: the last may still be
+// being written, and cut short it could read as another number.
+std::string WholeLines(const std::string& output) {
+  return output.substr(0, output.rfind('\n') + 1);
+}
+
 }  // namespace
 
 // How far CLOCK_MONOTONIC stands ahead of CLOCK_MONOTONIC_RAW now. The two
@@ -76,12 +82,12 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
   // libstdc++'s steady clock is CLOCK_MONOTONIC, in nanoseconds. Wine's
   // performance counter is CLOCK_MONOTONIC_RAW, in 100 ns steps.
   static const std::regex onLinux(
-      R"(beat-test: timer started at CLOCK_MONOTONIC (\d{1,18}) ns, period (\d{1,9}) ms, timer (\d{1,9}))");
+      R"(beat-test: timer started at CLOCK_MONOTONIC (\d{1,18}) ns, period (\d{1,9}) ms, timer (\d{1,9})\r?$)");
   static const std::regex underWine(
-      R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms, timer (\d{1,9}))");
+      R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms, timer (\d{1,9})\r?$)");
   const long long rawAhead = MonotonicAheadOfRaw();
   std::vector<TimerArming> armings;
-  std::istringstream lines(output);
+  std::istringstream lines(WholeLines(output));
   for (std::string line; std::getline(lines, line);) {
     std::smatch found;
     long long monotonic = 0;
@@ -131,7 +137,7 @@ TimerReport ReadTimerReport(const std::string& output, Clock::time_point started
 ProgramTicks ReadProgramTicks(const std::string& output, Clock::time_point started,
                               Clock::time_point read) {
   static const std::regex tick(
-      R"(beat-test: tick at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, lamps ([0-9a-f]{1,8}) ([0-9a-f]{1,8}))");
+      R"(beat-test: tick at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, lamps ([0-9a-f]{1,8}) ([0-9a-f]{1,8})\r?$)");
   // The program's colours are 0x00BBGGRR.
   const auto lamp = [](const std::string& colour) {
     const unsigned long bgr = std::stoul(colour, nullptr, 16);
@@ -140,7 +146,7 @@ ProgramTicks ReadProgramTicks(const std::string& output, Clock::time_point start
   };
   const long long rawAhead = MonotonicAheadOfRaw();
   ProgramTicks ticks;
-  std::istringstream lines(output);
+  std::istringstream lines(WholeLines(output));
   for (std::string line; std::getline(lines, line);) {
     std::smatch found;
     if (!std::regex_search(line, found, tick)) continue;
@@ -224,7 +230,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
   const bool armedKnown = report && report->first;
   const Clock::time_point firstTickAtTheSoonest =
       (armedKnown ? report->first->armed : started) + 1s;
-  const bool fromStart = shown < firstTickAtTheSoonest;
+  const bool fromStart = !changes.empty() && changes.front().latest < firstTickAtTheSoonest;
   FirstWatch watch;
   watch.beat = fromStart ? ReadBeatFromStart(changes) : ReadBeat(changes);
   watch.faults = watch.beat.faults;
@@ -274,7 +280,7 @@ FirstWatch CheckFirstWatch(const std::vector<Change>& changes, Clock::time_point
     if (inTheWatch > 0) {
       std::ostringstream why;
       why << "the timer was started anew " << inTheWatch
-          << " times in the watch, though the period stayed the same, first "
+          << " times since the first tick, though the period stayed the same, first "
           << Ms(again.front() - report->first->armed) << " ms after its start";
       watch.faults.push_back(why.str());
     }

@@ -40,7 +40,9 @@ struct TimerArming {
 // for the first 1000 ms to its arming anew, with the slider's period, which
 // the first tick does before it changes the lamps; and when that timer was
 // armed again after (a tick that sets the period it already has must leave
-// it alone).
+// it alone). Under Wine these are the program's requests of the desktop's
+// timer: a restart inside the desktop's own timer shows only in the grid of
+// the ticks.
 struct FirstPeriod {
   Clock::time_point armed;
   std::optional<TimerArming> firstTick;
@@ -100,8 +102,10 @@ std::vector<std::string> FirstTickOnScreenFaults(const Beat& beat, const Grid& g
                                                  const Allowance& allowance);
 
 // The first watch of a window, from when it was found (`shown`) for some
-// seconds, read as the beat: from the program's start where the watch
-// began before the first tick could come (both lamps black, then the first
+// seconds, read as the beat: from the program's start where its first
+// reading ended before the first tick could come (a busy machine can put
+// that reading off past it, however soon the window was found: then it may
+// already show the tick) (both lamps black, then the first
 // tick lighting the left lamp, on time on the screen); else from the first
 // reading, as a watch that began late sees it. And the first period as the
 // program lived it where it reports it (`report`), or else only what a

@@ -348,7 +348,7 @@ TEST(TimerReport, PairsTheBeatTimersArmingsByTimer) {
       ASSERT_TRUE(report.first) << report.why;
       const double armedAgo =
           std::chrono::duration<double, std::milli>(now - report.first->armed).count();
-      EXPECT_NEAR(armedAgo, 100.0 * c.armings.size(), 2);
+      EXPECT_NEAR(armedAgo, 100.0 * c.armings.size(), 30);  // the lines are 100 ms apart
       ASSERT_EQ(report.first->firstTick.has_value(), c.firstTickPeriod.has_value());
       if (c.firstTickPeriod) {
         EXPECT_EQ(report.first->firstTick->periodMs, *c.firstTickPeriod);

@@ -131,8 +131,8 @@ class RealWindow : public ::testing::Test {
   }
 
   // Where the program tells of every tick (the Windows probe), its beat
-  // from `from` to `to` by its own ticks and what the screen, watched from
-  // `judgedFrom` until `to`, made of them; nothing where it does not.
+  // from `from` to `to` by its own ticks and what the screen, watched until
+  // `to`, made of them; nothing where it does not.
   std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program, const e2e::Beat& screen,
                                                double periodMs, Clock::time_point from,
                                                Clock::time_point to) {
