@@ -277,6 +277,16 @@ TEST(FirstWatch, FoundLateItTakesTheStartFromTheProgramAlone) {
       << "armed after the window was shown";
 }
 
+TEST(FirstWatch, AFirstReadingPutOffPastTheFirstTickReadsAsAWatchFoundLate) {
+  const std::vector<e2e::Change> seen = Seen(Grid(1000, 301, 10));
+  // Found at 500 ms, but the first reading ended only at 1006 ms, showing
+  // the first tick.
+  const std::vector<e2e::Change> putOff(seen.begin() + 1, seen.end());
+  e2e::TimerReport report{Armed(1000), ""};
+  const e2e::FirstWatch first = e2e::CheckFirstWatch(putOff, At(-50), At(500), &report, {25});
+  EXPECT_TRUE(first.faults.empty()) << first.faults.front();
+}
+
 TEST(FirstWatch, EveryTickInALongHoldUpsBacklogIsJudgedByNoGrid) {
   // Off any grid of 301 ms (a 400 ms period), but all within the backlog of
   // a hold-up from before the first place to after the last.
