@@ -368,6 +368,17 @@ TEST(TimerReport, PairsTheBeatTimersArmingsByTimer) {
   }
 }
 
+TEST(TimerReport, LeavesALineStillBeingWrittenForTheNextRead) {
+  const auto now = Clock::now();
+  // Timer 12's arming, cut short after "timer 1".
+  std::string cut = Arming(false, 100ms, 301, 12);
+  cut.resize(cut.size() - 2);
+  const std::string output = Arming(false, 300ms, 1000, 1) + Arming(false, 200ms, 301, 1) + cut;
+  const e2e::TimerReport report = e2e::ReadTimerReport(output, now - 1s, now + 1s);
+  ASSERT_TRUE(report.first) << report.why;
+  EXPECT_TRUE(report.first->armedAgain.empty()) << "timer 12 read as timer 1";
+}
+
 TEST(TimerReport, ReadsWinesPerformanceCounterOnTheTestsClock) {
   const auto now = Clock::now();
   const std::string output = Arming(true, 0ms, 1000, 1);

@@ -303,8 +303,7 @@ class WineDesktop : public ::testing::Test {
   // lamps.h). A loop that serves no tick stops the beat.
   void ExpectBeat(std::chrono::milliseconds duration, const char* during) {
     const Clock::time_point from = Clock::now();
-    const std::vector<Change> changes = Watch(duration);
-    const e2e::Beat beat = Beat(changes);
+    const e2e::Beat beat = Beat(Watch(duration));
     const Clock::time_point to = Clock::now();
     // Where the program tells of its ticks, they are judged, and the screen
     // by them (two ticks painted as one leave it two changes short).
@@ -477,8 +476,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   for (int watch = 0; watch < 3 && (watch == 0 || grid.allInABacklog); ++watch) {
     // Until the first state and five ticks: a busy machine may hold some
     // back.
-    const std::vector<Change> watched = Watch(6000ms, 1, 6);
-    const e2e::Beat before = Beat(watched);
+    const e2e::Beat before = Beat(Watch(6000ms, 1, 6));
     ASSERT_GE(before.ticks.size(), 5U);
     from = before.ticks.front().earliest;
     const auto judged = ByTheProgram(before, from, Clock::now());
@@ -522,8 +520,7 @@ TEST_F(WineDesktop, MinimisedTheBeatKeepsItsGrid) {
   SystemCommand("r", &grid);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
   std::this_thread::sleep_for(300ms);
-  const std::vector<Change> watchedAfter = Watch(6000ms, 1, 6);
-  const e2e::Beat after = Beat(watchedAfter);
+  const e2e::Beat after = Beat(Watch(6000ms, 1, 6));
   ASSERT_GE(after.ticks.size(), 5U);
   const auto since = ByTheProgram(after, from, Clock::now());
   ASSERT_TRUE(since) << "the probe told of no tick";
