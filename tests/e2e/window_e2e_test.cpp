@@ -123,7 +123,8 @@ class RealWindow : public ::testing::Test {
   void CloseAndExpectExitZero(e2e::ChildProcess& program) {
     x.RequestClose(window);
     const auto exitCode = program.WaitForExit(10s);
-    ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end; its output:\n"
+                                      << program.Output();
     EXPECT_EQ(*exitCode, 0) << program.Output();
     for (const std::string& line : e2e::UnexpectedLines(program.Output())) {
       ADD_FAILURE() << "unexpected in its output: " << line;
@@ -399,14 +400,12 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     ASSERT_GT(x.ShownPopups(), popups) << "the system menu did not open";
     BeatsDuringALoop(program);
     EXPECT_GT(x.ShownPopups(), popups) << "the menu closed while the lamps were watched";
-    // The first closes the menu, the second leaves the menu mode.
-    x.PressKey("Escape");
-    x.PressKey("Escape");
-    const auto closed = Clock::now() + 3s;
-    while (x.ShownPopups() > popups && Clock::now() < closed) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(x.ShownPopups(), popups) << "the system menu did not close";
   }
 
+  // Closed by the window manager with the menu still open: the menu's loop
+  // may take the quit as its own (Wine's does), and the program must end
+  // all the same, and at once, not once someone leaves the menu.
+  SCOPED_TRACE("closed with the system menu open");
   CloseAndExpectExitZero(program);
 }
 

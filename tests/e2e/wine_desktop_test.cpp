@@ -351,7 +351,7 @@ class WineDesktop : public ::testing::Test {
     place_ = Where();
     Click(place_.closeBox);
     const auto code = program_->WaitForExit(10s);
-    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    ASSERT_TRUE(code.has_value()) << "the program did not end; its output:\n" << program_->Output();
     EXPECT_EQ(*code, 0) << program_->Output();
     for (const std::string& line : e2e::UnexpectedLines(program_->Output())) {
       ADD_FAILURE() << "unexpected in its output: " << line;

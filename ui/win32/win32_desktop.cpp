@@ -95,7 +95,8 @@ TColor Win32Desktop::SystemColor(int index) const { return GetSysColor(index); }
 
 void Win32Desktop::RunLoop() {
   MSG message;
-  for (;;) {
+  quitting_ = false;  // a quit asked for before is still in the queue
+  while (!quitting_) {
     // The wait answers the first signalled handle in its list, so the list
     // starts after the one served last: none waits behind one always due.
     const auto count = static_cast<DWORD>(handles_.size());
@@ -123,6 +124,9 @@ void Win32Desktop::RunLoop() {
       DispatchMessageW(&message);
     }
   }
+  // Ended by the flag: the quit message, where no other loop took it, is
+  // this loop's and must not end the next one.
+  PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 void Win32Desktop::ServeSignalled(std::size_t index) {
@@ -143,7 +147,15 @@ bool Win32Desktop::StartCom() {
   return comStarted_;
 }
 
-void Win32Desktop::QuitLoop() { PostQuitMessage(0); }
+void Win32Desktop::QuitLoop() {
+  // Asked from inside a loop of the system's (a menu's, when the window is
+  // closed while its system menu is open), the quit message may be taken by
+  // that loop as its own: the flag ends ours all the same. And an open
+  // menu is ended, or the program would go on until someone left it.
+  quitting_ = true;
+  EndMenu();
+  PostQuitMessage(0);
+}
 
 void Win32Desktop::ShowError(const std::string& message) {
   const std::wstring title = ProgramName();

@@ -95,6 +95,7 @@ class Win32Desktop : public Desktop {
   std::size_t nextFirst_ = 0;
   LONGLONG frame_ = 0;
   LONGLONG lastQueueTurn_ = 0;  // when the loop last looked at its queue
+  bool quitting_ = false;       // QuitLoop was called
 };
 
 }  // namespace ui::win32

@@ -140,4 +140,49 @@ TEST(MessageLoop, WhileHandlesKeepWinningItLooksAtItsQueueAboutOnceAFrame) {
   EXPECT_GT(served, 4 * deliveries) << "it looked at its queue about once a handle";
 }
 
+// A loop of the system's may take the quit message as its own, as a menu's
+// does under Wine: a quit asked for inside one still ends the desktop's
+// loop once that one returns. The loop here ends at the quit message, as
+// GetMessage makes a loop do; a timer quits once more after 5 s, so that a
+// desktop's loop that waits on ends all the same (only a bound).
+bool nestedLoopEnded = false;
+bool quitOnceMore = false;
+
+LRESULT CALLBACK QuitInsideALoopThatTakesTheQuit(HWND window, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+  win32_tests::Desktop().QuitLoop();
+  MSG nested;
+  while (GetMessageW(&nested, nullptr, 0, 0) > 0) DispatchMessageW(&nested);
+  nestedLoopEnded = true;
+  return 0;
+}
+
+void CALLBACK QuitOnceMore(HWND, UINT, UINT_PTR, DWORD) {
+  quitOnceMore = true;
+  win32_tests::Desktop().QuitLoop();
+}
+
+TEST(MessageLoop, AQuitTakenByAnotherLoopStillEndsIt) {
+  WNDCLASSEXW receiverClass{};
+  receiverClass.cbSize = sizeof receiverClass;
+  receiverClass.lpfnWndProc = QuitInsideALoopThatTakesTheQuit;
+  receiverClass.hInstance = GetModuleHandleW(nullptr);
+  receiverClass.lpszClassName = L"MessageLoopTestNestedLoop";
+  RegisterClassExW(&receiverClass);
+  HWND window = CreateWindowExW(0, receiverClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, receiverClass.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  const UINT_PTR bound = SetTimer(nullptr, 0, 5000, QuitOnceMore);
+  ASSERT_NE(bound, 0U);
+  ASSERT_TRUE(PostMessageW(window, WM_APP, 0, 0));
+
+  win32_tests::Desktop().RunLoop();
+  KillTimer(nullptr, bound);
+  DestroyWindow(window);
+
+  EXPECT_TRUE(nestedLoopEnded);
+  EXPECT_FALSE(quitOnceMore) << "the loop went on after the quit another loop took";
+}
+
 }  // namespace
