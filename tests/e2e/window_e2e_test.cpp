@@ -400,12 +400,17 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     ASSERT_GT(x.ShownPopups(), popups) << "the system menu did not open";
     BeatsDuringALoop(program);
     EXPECT_GT(x.ShownPopups(), popups) << "the menu closed while the lamps were watched";
+    // Escape closes the menu, but leaves the window in its menu mode.
+    x.PressKey("Escape");
+    const auto closed = Clock::now() + 3s;
+    while (x.ShownPopups() > popups && Clock::now() < closed) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(x.ShownPopups(), popups) << "the system menu did not close";
   }
 
-  // Closed by the window manager with the menu still open: the menu's loop
-  // may take the quit as its own (Wine's does), and the program must end
-  // all the same, and at once, not once someone leaves the menu.
-  SCOPED_TRACE("closed with the system menu open");
+  // Closed by the window manager while still in the menu mode: the menu's
+  // loop may take the quit as its own (Wine's does), and the program must
+  // end all the same, and at once, not once someone leaves the menu.
+  SCOPED_TRACE("closed in the system menu's mode");
   CloseAndExpectExitZero(program);
 }
 

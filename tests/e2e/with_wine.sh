@@ -55,9 +55,16 @@ wineserver=$(dirname "$wine")/wineserver
 prepare_prefix() {
   local dir=$1
   export WINEPREFIX=$dir/prefix
-  # The server makes a folder of its own in $TMPDIR (else /tmp) and leaves
-  # it there when it ends: made in the attempt's folder, it goes with it.
-  mkdir "$dir/tmp" && export TMPDIR=$dir/tmp
+  # Debian's Wine server makes a folder of its own in $TMPDIR (else /tmp,
+  # where no /run/user/UID is) and leaves it there when it ends: made in
+  # the attempt's folder, it goes with it. Every Wine client of the prefix
+  # must see the same TMPDIR, or it starts a second server: the command
+  # inherits it.
+  if ! mkdir "$dir/tmp"; then
+    why="no folder for the server's own"
+    return 1
+  fi
+  export TMPDIR=$dir/tmp
   # Errors only: Wine's set-up is chatty, and its notes matter only when it fails.
   if ! WINEDEBUG=err+all run_bounded 120 "$wine" wineboot --init </dev/null >"$dir/setup.log" 2>&1; then
     why="wineboot failed or did not end within 120 s"

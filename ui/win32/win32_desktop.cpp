@@ -118,7 +118,7 @@ void Win32Desktop::RunLoop() {
                                 std::to_string(GetLastError()) + ")");
     }
     lastQueueTurn_ = Now();
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!quitting_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) return;
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -151,7 +151,9 @@ void Win32Desktop::QuitLoop() {
   // Asked from inside a loop of the system's (a menu's, when the window is
   // closed while its system menu is open), the quit message may be taken by
   // that loop as its own: the flag ends ours all the same. And an open
-  // menu is ended, or the program would go on until someone left it.
+  // menu is ended, or the program would go on until someone left it. Both
+  // are needed: Wine's menu loop ends at once when ended here and leaves
+  // the quit message, but other loops take it.
   quitting_ = true;
   EndMenu();
   PostQuitMessage(0);

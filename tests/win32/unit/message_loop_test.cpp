@@ -140,49 +140,102 @@ TEST(MessageLoop, WhileHandlesKeepWinningItLooksAtItsQueueAboutOnceAFrame) {
   EXPECT_GT(served, 4 * deliveries) << "it looked at its queue about once a handle";
 }
 
-// A loop of the system's may take the quit message as its own, as a menu's
-// does under Wine: a quit asked for inside one still ends the desktop's
-// loop once that one returns. The loop here ends at the quit message, as
-// GetMessage makes a loop do; a timer quits once more after 5 s, so that a
-// desktop's loop that waits on ends all the same (only a bound).
-bool nestedLoopEnded = false;
-bool quitOnceMore = false;
+// However the loop is asked to quit, it ends, and once: the next run of it
+// is not ended by a quit message left over, nor by the first run's asking.
+// A loop of the system's may take the quit message as its own (a menu's
+// under Wine, where the quit did not also end the menu): the loop ends all
+// the same. A thread timer posts a quit itself after 5 s, whatever the
+// desktop does, so that a loop that waits on ends (only a bound).
+enum class QuitFrom { AMessage, AHandle, ALoopThatTakesTheQuit };
 
-LRESULT CALLBACK QuitInsideALoopThatTakesTheQuit(HWND window, UINT message, WPARAM wParam,
-                                                 LPARAM lParam) {
+QuitFrom quitFrom = QuitFrom::AMessage;
+bool nestedLoopEnded = false;
+bool bound = false;
+bool secondRunsTimer = false;
+
+LRESULT CALLBACK QuitOnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
   win32_tests::Desktop().QuitLoop();
+  if (quitFrom != QuitFrom::ALoopThatTakesTheQuit) return 0;
   MSG nested;
   while (GetMessageW(&nested, nullptr, 0, 0) > 0) DispatchMessageW(&nested);
   nestedLoopEnded = true;
   return 0;
 }
 
-void CALLBACK QuitOnceMore(HWND, UINT, UINT_PTR, DWORD) {
-  quitOnceMore = true;
+void QuitOnServed() {
+  win32_tests::Desktop().Unwatch(first);
   win32_tests::Desktop().QuitLoop();
 }
 
-TEST(MessageLoop, AQuitTakenByAnotherLoopStillEndsIt) {
+void CALLBACK QuitAfterTheBound(HWND, UINT, UINT_PTR, DWORD) {
+  bound = true;
+  PostQuitMessage(0);
+}
+
+void CALLBACK QuitTheSecondRun(HWND, UINT, UINT_PTR, DWORD) {
+  secondRunsTimer = true;
+  PostQuitMessage(0);
+}
+
+// Runs the desktop's loop with a thread timer of `ms` calling `quit`.
+void RunLoopWithTimer(UINT ms, TIMERPROC quit) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, ms, quit);
+  ASSERT_NE(timer, 0U);
+  win32_tests::Desktop().RunLoop();
+  KillTimer(nullptr, timer);
+}
+
+class QuitLoop : public ::testing::TestWithParam<QuitFrom> {};
+
+TEST_P(QuitLoop, EndsTheLoopOnce) {
+  quitFrom = GetParam();
+  nestedLoopEnded = bound = secondRunsTimer = false;
   WNDCLASSEXW receiverClass{};
   receiverClass.cbSize = sizeof receiverClass;
-  receiverClass.lpfnWndProc = QuitInsideALoopThatTakesTheQuit;
+  receiverClass.lpfnWndProc = QuitOnMessage;
   receiverClass.hInstance = GetModuleHandleW(nullptr);
-  receiverClass.lpszClassName = L"MessageLoopTestNestedLoop";
+  receiverClass.lpszClassName = L"MessageLoopTestQuitter";
   RegisterClassExW(&receiverClass);
   HWND window = CreateWindowExW(0, receiverClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                 nullptr, receiverClass.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
-  const UINT_PTR bound = SetTimer(nullptr, 0, 5000, QuitOnceMore);
-  ASSERT_NE(bound, 0U);
-  ASSERT_TRUE(PostMessageW(window, WM_APP, 0, 0));
+  const struct Destroy {
+    HWND window;
+    ~Destroy() { DestroyWindow(window); }
+  } destroy{window};
 
-  win32_tests::Desktop().RunLoop();
-  KillTimer(nullptr, bound);
-  DestroyWindow(window);
+  if (quitFrom == QuitFrom::AHandle) {
+    first.onServed = QuitOnServed;
+    ASSERT_TRUE(win32_tests::Desktop().Watch(first));
+  } else {
+    ASSERT_TRUE(PostMessageW(window, WM_APP, 0, 0));
+  }
+  ASSERT_NO_FATAL_FAILURE(RunLoopWithTimer(5000, QuitAfterTheBound));
+  first.onServed = nullptr;
+  win32_tests::Desktop().Unwatch(first);
+  EXPECT_FALSE(bound) << "the loop went on after it was asked to quit";
+  if (quitFrom == QuitFrom::ALoopThatTakesTheQuit) {
+    EXPECT_TRUE(nestedLoopEnded);
+  }
 
-  EXPECT_TRUE(nestedLoopEnded);
-  EXPECT_FALSE(quitOnceMore) << "the loop went on after the quit another loop took";
+  ASSERT_NO_FATAL_FAILURE(RunLoopWithTimer(300, QuitTheSecondRun));
+  EXPECT_TRUE(secondRunsTimer) << "the next run of the loop ended at once";
 }
+
+INSTANTIATE_TEST_SUITE_P(From, QuitLoop,
+                         ::testing::Values(QuitFrom::AMessage, QuitFrom::AHandle,
+                                           QuitFrom::ALoopThatTakesTheQuit),
+                         [](const ::testing::TestParamInfo<QuitFrom>& info) {
+                           switch (info.param) {
+                             case QuitFrom::AMessage:
+                               return "AMessage";
+                             case QuitFrom::AHandle:
+                               return "AHandle";
+                             case QuitFrom::ALoopThatTakesTheQuit:
+                               return "ALoopThatTakesTheQuit";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace
