@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/hold_up_spans.h"
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/program_beat.h"
 #include "tests/e2e/program_output.h"
@@ -145,10 +146,17 @@ class WineDesktop : public ::testing::Test {
     ASSERT_TRUE(painted()) << "the window did not paint its lamps";
   }
 
+  // What the reader says in `mode`; nothing where it failed or did not end
+  // within 30 s, and then why, on standard error, for the test's log.
   std::string Inspect(const std::string& mode) {
+    const Clock::time_point begun = Clock::now();
     e2e::ChildProcess reader({wine, inspectExe, mode});
     const auto code = reader.WaitForExit(30s);
-    return code == 0 ? reader.Output() : "";
+    if (code == 0) return reader.Output();
+    std::fprintf(stderr, "inspect.exe %s %s after %.0f ms; its output:\n%s\n", mode.c_str(),
+                 code ? ("ended with " + std::to_string(*code)).c_str() : "did not end",
+                 e2e::Ms(Clock::now() - begun), reader.Output().c_str());
+    return "";
   }
 
   Place Where() {

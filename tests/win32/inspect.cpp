@@ -219,25 +219,31 @@ int Place(HWND window) {
   std::printf("menu open=%d\n", menu && IsWindowVisible(menu) ? 1 : 0);
   // The caption and its buttons, where the system's hit test finds them
   // along the caption's middle row (all of a minimised window is caption).
+  // One pass: each hit test is a round trip to the program, which an
+  // emulated program on a busy machine makes slow.
   const LONG row = (frame.top + (IsIconic(window) ? frame.bottom : origin.y)) / 2;
-  for (LONG x = frame.left; x < frame.right; ++x) {
-    if (HitTest(window, x, row) == HTCAPTION) {
-      std::printf("caption x=%ld y=%ld\n", x + 20, row);  // past its start, clear of the icon
-      break;
-    }
-  }
-  const struct {
+  struct Box {
     const char* name;
     LRESULT hit;
-  } boxes[] = {{"minimise", HTMINBUTTON}, {"maximise", HTMAXBUTTON}, {"close", HTCLOSE}};
-  for (const auto& box : boxes) {
     LONG first = -1, last = -1;
-    for (LONG x = frame.left; x < frame.right; ++x) {
-      if (HitTest(window, x, row) != box.hit) continue;
-      if (first < 0) first = x;
-      last = x;
+  } boxes[] = {{"minimise", HTMINBUTTON}, {"maximise", HTMAXBUTTON}, {"close", HTCLOSE}};
+  LONG caption = -1;
+  for (LONG x = frame.left; x < frame.right; ++x) {
+    const LRESULT hit = HitTest(window, x, row);
+    if (hit == HTCAPTION && caption < 0) caption = x;
+    for (Box& box : boxes) {
+      if (hit != box.hit) continue;
+      if (box.first < 0) box.first = x;
+      box.last = x;
     }
-    if (first >= 0) std::printf("%s-box x=%ld y=%ld\n", box.name, (first + last) / 2, row);
+  }
+  if (caption >= 0) {
+    std::printf("caption x=%ld y=%ld\n", caption + 20, row);  // past its start, clear of the icon
+  }
+  for (const Box& box : boxes) {
+    if (box.first >= 0) {
+      std::printf("%s-box x=%ld y=%ld\n", box.name, (box.first + box.last) / 2, row);
+    }
   }
   return 0;
 }
