@@ -321,12 +321,13 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     x.Activate(window);
     const Clock::time_point pressed = Clock::now();
     x.PressKey("Home");
-    // Until the first state and five changes, as a quiet machine shows in
-    // about 4.5 s, which leaves at least three of the slow beat where the
-    // key came late by two fast ticks; bounded at 12 s, so that a hold-up
-    // of a few seconds (seen under load) leaves enough. A beat that stays
+    // Until the first state and seven changes, as a quiet machine shows in
+    // about 7 s: at least three of the slow beat, even where the key came
+    // so late that five fast ticks came first (the slow ones are the ticks
+    // after the last of those). Bounded at 12 s, so that a hold-up of a
+    // few seconds, seen under load, still leaves enough. A beat that stays
     // fast ends the watch early with no slow tick.
-    const std::vector<e2e::Change> changes = Watch(12000ms, 6);
+    const std::vector<e2e::Change> changes = Watch(12000ms, 8);
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
     // The new pace starts at a tick, so the first ticks seen may be the fast

@@ -225,24 +225,25 @@ int Place(HWND window) {
   struct Box {
     const char* name;
     LRESULT hit;
-    LONG first = -1, last = -1;
+    std::optional<LONG> first = std::nullopt;
+    LONG last = 0;
   } boxes[] = {{"minimise", HTMINBUTTON}, {"maximise", HTMAXBUTTON}, {"close", HTCLOSE}};
-  LONG caption = -1;
+  std::optional<LONG> caption;
   for (LONG x = frame.left; x < frame.right; ++x) {
     const LRESULT hit = HitTest(window, x, row);
-    if (hit == HTCAPTION && caption < 0) caption = x;
+    if (hit == HTCAPTION && !caption) caption = x;
     for (Box& box : boxes) {
       if (hit != box.hit) continue;
-      if (box.first < 0) box.first = x;
+      if (!box.first) box.first = x;
       box.last = x;
     }
   }
-  if (caption >= 0) {
-    std::printf("caption x=%ld y=%ld\n", caption + 20, row);  // past its start, clear of the icon
+  if (caption) {
+    std::printf("caption x=%ld y=%ld\n", *caption + 20, row);  // past its start, clear of the icon
   }
   for (const Box& box : boxes) {
-    if (box.first >= 0) {
-      std::printf("%s-box x=%ld y=%ld\n", box.name, (box.first + box.last) / 2, row);
+    if (box.first) {
+      std::printf("%s-box x=%ld y=%ld\n", box.name, (*box.first + box.last) / 2, row);
     }
   }
   return 0;
