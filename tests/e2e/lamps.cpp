@@ -34,10 +34,17 @@ std::string Describe(const Lamps& lamps) {
 std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
                           std::chrono::milliseconds duration, std::chrono::milliseconds pause,
                           std::size_t enough) {
+  return Watch(read, duration, pause,
+               [enough](const std::vector<Change>& changes) { return changes.size() >= enough; });
+}
+
+std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
+                          std::chrono::milliseconds duration, std::chrono::milliseconds pause,
+                          const std::function<bool(const std::vector<Change>&)>& enough) {
   std::vector<Change> changes;
   std::optional<Clock::time_point> lastStart;
   const auto end = Clock::now() + duration;
-  while (Clock::now() < end && changes.size() < enough) {
+  while (Clock::now() < end && !enough(changes)) {
     const auto start = Clock::now();
     const std::optional<Lamps> now = read();
     const auto done = Clock::now();

@@ -50,6 +50,10 @@ std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
                           std::chrono::milliseconds duration,
                           std::chrono::milliseconds pause = std::chrono::milliseconds(0),
                           std::size_t enough = SIZE_MAX);
+// The same, until `enough` says that the changes seen so far are enough.
+std::vector<Change> Watch(const std::function<std::optional<Lamps>()>& read,
+                          std::chrono::milliseconds duration, std::chrono::milliseconds pause,
+                          const std::function<bool(const std::vector<Change>&)>& enough);
 
 // What a series of changes says about the beat.
 struct Beat {

@@ -78,6 +78,11 @@ class RealWindow : public ::testing::Test {
                                  std::size_t enough = SIZE_MAX) {
     return e2e::Watch([this] { return Read(); }, duration, 2ms, enough);
   }
+  std::vector<e2e::Change> Watch(
+      std::chrono::milliseconds duration,
+      const std::function<bool(const std::vector<e2e::Change>&)>& enough) {
+    return e2e::Watch([this] { return Read(); }, duration, 2ms, enough);
+  }
 
   // The beat while a modal loop of the system's runs: the first state and
   // five ticks, for up to 5 s. Opening the loop can hold up the ticks on a
@@ -321,24 +326,28 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     x.Activate(window);
     const Clock::time_point pressed = Clock::now();
     x.PressKey("Home");
-    // Until the first state and seven changes, as a quiet machine shows in
-    // about 7 s: at least three of the slow beat, even where the key came
-    // so late that five fast ticks came first (the slow ones are the ticks
-    // after the last of those). Bounded at 12 s, so that a hold-up of a
-    // few seconds, seen under load, still leaves enough. A beat that stays
-    // fast ends the watch early with no slow tick.
-    const std::vector<e2e::Change> changes = Watch(12000ms, 8);
+    // The new pace starts at a tick, so the first ticks seen may be the fast
+    // beat's (any number, if the key came late): left out are those a short
+    // gap follows, not the one the first long gap starts from. The rest
+    // stand on a grid of 1000 ms, with the allowance a busy machine gets (a
+    // gap between two ticks would fail for one late tick).
+    const auto slowTicks = [](const std::vector<e2e::Change>& seen) {
+      e2e::Beat slow = e2e::ReadBeat(seen);
+      while (slow.ticks.size() > 1 && e2e::Gaps(slow).front() < 650) {
+        slow.ticks.erase(slow.ticks.begin());
+      }
+      return slow;
+    };
+    // Until five ticks of the slow beat, about 4 s on a quiet machine, however
+    // late the key took. Bounded at 12 s, so that a hold-up of a few
+    // seconds, seen under load, still leaves the three the check needs; a
+    // beat that stays fast shows none in that time.
+    const std::vector<e2e::Change> changes = Watch(
+        12000ms,
+        [&](const std::vector<e2e::Change>& seen) { return slowTicks(seen).ticks.size() >= 5; });
     const e2e::Beat beat = e2e::ReadBeat(changes);
     EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    // The new pace starts at a tick, so the first ticks seen may be the fast
-    // beat's (more than one if the key came late): left out are those a
-    // short gap follows, not the one the first long gap starts from. The
-    // rest stand on a grid of 1000 ms, with the allowance a busy machine gets
-    // (a gap between two ticks would fail for one late tick).
-    e2e::Beat slow = beat;
-    while (slow.ticks.size() > 1 && e2e::Gaps(slow).front() < 650) {
-      slow.ticks.erase(slow.ticks.begin());
-    }
+    const e2e::Beat slow = slowTicks(changes);
     ASSERT_GE(slow.ticks.size(), 3U) << e2e::Report(changes, beat, started);
     // By the program's own ticks where it tells of them: the same, from the
     // first that a long gap follows.
@@ -413,9 +422,8 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     EXPECT_EQ(x.ShownPopups(), popups) << "the system menu did not close";
   }
 
-  // Closed by the window manager while still in the menu mode: the menu's
-  // loop may take the quit as its own (Wine's does), and the program must
-  // end all the same, and at once, not once someone leaves the menu.
+  // Closed by the window manager while still in the menu mode: the program
+  // must end all the same, and at once, not once someone leaves the menu.
   SCOPED_TRACE("closed in the system menu's mode");
   CloseAndExpectExitZero(program);
 }

@@ -357,6 +357,7 @@ class WineDesktop : public ::testing::Test {
 
   void CloseAndExpectExitZero() {
     place_ = Where();
+    ASSERT_GT(place_.closeBox.x, 0) << "the reader found no close box";
     Click(place_.closeBox);
     const auto code = program_->WaitForExit(10s);
     ASSERT_TRUE(code.has_value()) << "the program did not end; its output:\n" << program_->Output();

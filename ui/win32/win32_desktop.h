@@ -51,6 +51,7 @@ class Win32Desktop : public Desktop {
   std::unique_ptr<WindowPeer> OpenWindow(const WindowSpec& spec, WindowListener& listener) override;
   std::unique_ptr<TimerPeer> CreateTimer(TimerListener& listener) override;
   TColor SystemColor(int index) const override;
+  // Runs until QuitLoop; not to be nested (a run starts with no quit asked).
   void RunLoop() override;
   void QuitLoop() override;
   void ShowError(const std::string& message) override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/win32/unit/test_desktop.h"
@@ -142,10 +143,10 @@ TEST(MessageLoop, WhileHandlesKeepWinningItLooksAtItsQueueAboutOnceAFrame) {
 
 // However the loop is asked to quit, it ends, and once: the next run of it
 // is not ended by a quit message left over, nor by the first run's asking.
-// A loop of the system's may take the quit message as its own (a menu's
-// under Wine, where the quit did not also end the menu): the loop ends all
-// the same. A thread timer posts a quit itself after 5 s, whatever the
-// desktop does, so that a loop that waits on ends (only a bound).
+// A loop of the system's may take the quit message as its own: the loop
+// ends all the same. A thread timer posts a quit itself after 5 s, whatever
+// the desktop does, so that a loop that waits on ends (only a bound); and a
+// loop that ends on no quit message at all ends the test after 20 s.
 enum class QuitFrom { AMessage, AHandle, ALoopThatTakesTheQuit };
 
 QuitFrom quitFrom = QuitFrom::AMessage;
@@ -178,11 +179,26 @@ void CALLBACK QuitTheSecondRun(HWND, UINT, UINT_PTR, DWORD) {
   PostQuitMessage(0);
 }
 
+DWORD WINAPI EndTheTestUnlessSet(void* ended) {
+  if (WaitForSingleObject(static_cast<HANDLE>(ended), 20000) == WAIT_OBJECT_0) return 0;
+  std::fputs("the desktop's loop did not end within 20 s\n", stderr);
+  std::fflush(stderr);
+  ExitProcess(3);
+}
+
 // Runs the desktop's loop with a thread timer of `ms` calling `quit`.
 void RunLoopWithTimer(UINT ms, TIMERPROC quit) {
   const UINT_PTR timer = SetTimer(nullptr, 0, ms, quit);
   ASSERT_NE(timer, 0U);
+  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(ended, nullptr);
+  HANDLE watchdog = CreateThread(nullptr, 0, EndTheTestUnlessSet, ended, 0, nullptr);
+  ASSERT_NE(watchdog, nullptr);
   win32_tests::Desktop().RunLoop();
+  SetEvent(ended);
+  WaitForSingleObject(watchdog, 5000);  // it ends at once now
+  CloseHandle(watchdog);
+  CloseHandle(ended);
   KillTimer(nullptr, timer);
 }
 
