@@ -58,6 +58,48 @@ Window XDisplay::WaitForWindow(const std::string& title, std::chrono::millisecon
   return 0;
 }
 
+Window XDisplay::FindInstance(Window root, const std::string& instance) {
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, root, &rootReturn, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(display_, children[i], &hint)) {
+      XWindowAttributes attributes;
+      if (hint.res_name && instance == hint.res_name &&
+          XGetWindowAttributes(display_, children[i], &attributes) &&
+          attributes.map_state == IsViewable && attributes.width > 2 && attributes.height > 2) {
+        found = children[i];
+      }
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    if (!found) found = FindInstance(children[i], instance);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+Window XDisplay::WaitForWindowOfInstance(const std::string& instance,
+                                         std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (const Window window = FindInstance(DefaultRootWindow(display_), instance)) return window;
+    std::this_thread::sleep_for(20ms);
+  }
+  return 0;
+}
+
+std::string XDisplay::Title(Window window) {
+  char* name = nullptr;
+  if (!XFetchName(display_, window, &name) || !name) return "";
+  std::string title = name;
+  XFree(name);
+  return title;
+}
+
 bool XDisplay::IsShown(Window window) {
   XWindowAttributes attributes;
   return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
@@ -132,6 +174,10 @@ Capture XDisplay::CaptureArea(Window window, const Rect& area) {
   if (area.width <= 0 || area.height <= 0) return Capture(nullptr);
   return Capture(XGetImage(display_, window, area.x, area.y, static_cast<unsigned>(area.width),
                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+}
+
+Capture XDisplay::CaptureScreen(const Rect& area) {
+  return CaptureArea(DefaultRootWindow(display_), area);
 }
 
 void XDisplay::KeepContents(Window window) {

@@ -60,6 +60,13 @@ class XDisplay {
   // The client window titled `title`, or 0 when none appears in time.
   Window WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
                        std::chrono::milliseconds poll = std::chrono::milliseconds(20));
+  // The shown window of a program, known by the instance name of its
+  // WM_CLASS (Wine's: the executable's name), whatever its title; 0 when
+  // none appears in time. Windows of a pixel or two (Wine's input-method
+  // windows carry the program's class too) are not its window.
+  Window WaitForWindowOfInstance(const std::string& instance, std::chrono::milliseconds timeout);
+  // Its title (WM_NAME), empty when it has none.
+  std::string Title(Window window);
   bool IsShown(Window window);
   // Client area on the screen.
   Rect ClientRect(Window window);
@@ -75,6 +82,8 @@ class XDisplay {
   Capture CaptureClient(Window window);
   // A part of a window, `area` in the window's own pixels.
   Capture CaptureArea(Window window, const Rect& area);
+  // A part of the screen as it shows, whatever windows make it up.
+  Capture CaptureScreen(const Rect& area);
   // Keeps the window's contents off screen from now on, so that they can be
   // read where another window (a menu, say) covers it.
   void KeepContents(Window window);
@@ -101,6 +110,7 @@ class XDisplay {
 
  private:
   Window Find(Window root, const std::string& title);
+  Window FindInstance(Window root, const std::string& instance);
   void SendToRoot(Window window, const char* message, long d0, long d1 = 0, long d2 = 0,
                   long d3 = 0, long d4 = 0);
 
