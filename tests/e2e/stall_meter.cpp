@@ -8,8 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "tests/e2e/account.h"
 #include "tests/e2e/child_process.h"
-#include "tests/e2e/timer_report.h"
 
 namespace e2e {
 

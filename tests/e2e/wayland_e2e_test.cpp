@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/account.h"
+#include "tests/e2e/beat_watch.h"
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
-#include "tests/e2e/program_beat.h"
 #include "tests/e2e/stall_meter.h"
-#include "tests/e2e/timer_report.h"
 #include "tests/e2e/weston_screen.h"
 #include "tests/e2e/x_display.h"
 
@@ -35,13 +35,8 @@ std::string program;
 bool xwayland = false;
 // Weston's frame draws a shadow this wide around an X window's frame.
 constexpr int kShadow = 32;
-// How much later one tick may reach Weston's output than another, after its
-// place on the timer's grid: the repaint throttle may put its paint off to
-// the next frame (16 ms at 60 Hz), then Weston shows it at its next repaint,
-// up to a frame of its 60 Hz output later.
-constexpr double kLagMs = 35;
 
-// A library to preload into the program that says when it arms its timer.
+// A library to preload into the program that gives its account of its beat.
 std::string preload;
 // The name of the program's desktop entry, by which the compositor (or, for
 // an X window, the desktop) must know the window.
@@ -97,7 +92,6 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
   }
   ASSERT_TRUE(view) << "Weston shows no window titled \"super :)\"; the program's output:\n"
                     << running.Output();
-  const Clock::time_point shown = Clock::now();  // the program armed its timer before
 
   if (!xwayland) {
     EXPECT_EQ(view->appId, applicationId) << "the compositor cannot match the window to its entry";
@@ -112,15 +106,13 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
 
   {
     SCOPED_TRACE(
-        "in Weston's screenshots: both lamps black, the first tick at 1000 ms, then 301 ms");
+        "in Weston's screenshots: the first tick a second after the timer's start, then 301 ms");
     e2e::WestonScreen screen;
     ASSERT_EQ(screen.Error(), "") << "Weston's output cannot be read";
     const auto read = [&]() -> std::optional<e2e::Lamps> {
       // A shot waits for Weston's next repaint, at 60 Hz: a reading takes a
-      // frame or two, so a tick's span is a few tens of milliseconds wide
-      // and the grid here catches only gross errors of the period; the X11
-      // test, whose readings are quicker, checks it closely on the same
-      // timer. A screen that cannot be read is told of after the watch.
+      // frame or two. A screen that cannot be read is told of after the
+      // watch.
       if (!screen.Shoot(2s)) {
         std::this_thread::sleep_for(50ms);
         return std::nullopt;
@@ -128,55 +120,12 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
       return e2e::Lamps{e2e::Classify(screen.PixelAt(left + 48, top + 48)),
                         e2e::Classify(screen.PixelAt(left + 152, top + 48))};
     };
-    // Until the first state, the first tick and ten more, as on X11: a
-    // start-up held back on a busy machine must not leave the watch with
-    // too few ticks to judge. Bounded for a program that stops.
-    const std::vector<e2e::Change> changes = e2e::Watch(read, 15000ms, 0ms, 12);
+    e2e::BeatJudge judge([&running] { return running.Output(); }, started);
+    for (const std::string& fault : judge.Watch(
+             read, 15s, [](const e2e::ScreenWatch& watch) { return watch.changes.size() > 6; })) {
+      ADD_FAILURE() << fault;
+    }
     ASSERT_EQ(screen.Error(), "") << "Weston's output could not be read";
-    ASSERT_FALSE(changes.empty()) << "the lamps were never read";
-    const Clock::time_point watched = Clock::now();
-    const std::string output = running.Output();
-    const e2e::TimerReport report = e2e::ReadTimerReport(output, started, Clock::now());
-    // The machine's hold-ups in this run so far excuse late ticks, as on
-    // X11; the lag is Weston's.
-    const auto allowanceNow = [] {
-      e2e::Allowance allowance = e2e::TickAllowance(std::nullopt);
-      allowance.lagMs = kLagMs;
-      return allowance;
-    };
-    const e2e::Allowance allowance = allowanceNow();
-    const e2e::FirstWatch first = e2e::CheckFirstWatch(changes, started, shown, &report, allowance);
-    for (const std::string& fault : first.faults) {
-      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
-    }
-    ASSERT_FALSE(first.beat.ticks.empty()) << "no tick reached the screen";
-    // The beat goes on: no gap after the first tick (its period is the
-    // report's to judge) longer than a period and a late tick, but for the
-    // time the machine was held in it; and enough ticks, a tick fewer for
-    // each period held.
-    std::vector<std::string> silences;
-    e2e::CheckNeverSilent(first.beat.ticks, "no tick reached the screen", 301, allowance, started,
-                          first.beat.ticks.front().earliest, watched, silences);
-    for (const std::string& fault : silences) {
-      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
-    }
-    EXPECT_GE(first.beat.ticks.size() +
-                  e2e::PlacesHeld(allowance, changes.front().earliest, watched, 301),
-              5U)
-        << "the lamps changed too seldom";
-    // Where a long hold-up's backlog took every tick of the watch, no grid
-    // judged the period: then more watches, three at most, until one does.
-    if (first.grid.allInABacklog) {
-      e2e::Grid grid = first.grid;
-      for (int again = 0; again < 3 && grid.allInABacklog; ++again) {
-        const std::vector<e2e::Change> more = e2e::Watch(read, 15000ms, 0ms, 12);
-        ASSERT_EQ(screen.Error(), "") << "Weston's output could not be read";
-        const e2e::Beat beat = e2e::ReadBeat(more);
-        for (const std::string& fault : beat.faults) ADD_FAILURE() << fault;
-        grid = e2e::FitGrid({beat}, 301, allowanceNow());
-      }
-      EXPECT_FALSE(grid.fault) << "watched again: " << *grid.fault;
-    }
   }
 
   if (xwayland) {
@@ -221,8 +170,8 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Measures the machine's hold-ups from the start, for the watch's
-  // allowance.
+  // Measures the machine's hold-ups from the start: a watch the machine was
+  // held in is taken again.
   e2e::MachineStalls();
   int first = 1;
   for (; first < argc; ++first) {

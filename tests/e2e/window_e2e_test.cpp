@@ -1,8 +1,8 @@
 // The real program in a real window on an X server, driven as a person and
-// the window manager would: title, place and size, the beat read from the
-// screen, the slider moved with a key, resizing, minimising and closing.
-// Timing is checked only as closely as the readings of the screen allow,
-// with a stated lag for the way to it: this machine is shared and noisy.
+// the window manager would: title, place and size, the beat, the slider
+// moved with a key, resizing, minimising and closing. The beat is judged by
+// the program's own account of it and the screen held to that account
+// (beat_watch.h), so that a busy machine cannot make a correct program fail.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/account.h"
+#include "tests/e2e/beat_watch.h"
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/lamps.h"
-#include "tests/e2e/program_beat.h"
 #include "tests/e2e/program_output.h"
 #include "tests/e2e/stall_meter.h"
-#include "tests/e2e/timer_report.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -32,11 +32,10 @@ using namespace std::chrono_literals;
 using e2e::Clock;
 
 std::vector<std::string> programCommand;
-// How the test learns when the program armed its timer: a library to
-// preload into it, or the program's own report (the Windows probe's);
-// neither where the program runs as it ships.
+// How the test learns the program's account of its beat: a library to
+// preload into it (Linux); the Windows probe gives its own. A program that
+// gives none fails.
 std::string preload;
-bool reportsTimer = false;
 // The class the window must carry: the name of the program's desktop entry
 // (empty: not checked, as for a Windows program).
 std::string windowClass;
@@ -52,9 +51,6 @@ int Scaled(int length) { return length * scale; }
 // The title of an error box the program shows by itself while it beats (a
 // probe built for that); empty when it shows none.
 std::string errorBoxTitle;
-// How late a tick may be where the program runs emulated, if another than
-// natively.
-std::optional<e2e::Allowance> emulated;
 // Under Wine, the meter of how long Wine holds back a waiting thread
 // (hold_ups.exe), started beside the program; empty elsewhere.
 std::string wineHoldUps;
@@ -70,56 +66,18 @@ class RealWindow : public ::testing::Test {
         x.Pixels(window, Scaled(16 + 32), Scaled(16 + 32), Scaled(120 + 32), Scaled(16 + 32));
     return e2e::Lamps{e2e::Classify(left), e2e::Classify(right)};
   }
-
-  // Every change of the lamps seen in `duration`, the state at the start
-  // first. Every reading counts: one tick's two changes must reach the screen
-  // together, so no reading may catch one lamp changed and not the other.
-  std::vector<e2e::Change> Watch(std::chrono::milliseconds duration,
-                                 std::size_t enough = SIZE_MAX) {
-    return e2e::Watch([this] { return Read(); }, duration, 2ms, enough);
-  }
-  std::vector<e2e::Change> Watch(
-      std::chrono::milliseconds duration,
-      const std::function<bool(const std::vector<e2e::Change>&)>& enough) {
-    return e2e::Watch([this] { return Read(); }, duration, 2ms, enough);
+  e2e::ReadLamps Reader() {
+    return [this] { return Read(); };
   }
 
-  // The beat while a modal loop of the system's runs: the first state and
-  // five ticks, for up to 5 s. Opening the loop can hold up the ticks on a
-  // busy or emulated machine (emulated and loaded, only three gaps were seen
-  // in 2 s once), so the watch waits for the ticks rather than counting
-  // them in a fixed time; a loop that starves the timer shows none, and the
-  // median gap still tells the pace. No gap may be longer than a held-back
-  // tick makes it (about 700 ms emulated): the beat does not stall.
-  // A gap may be longer by the time the machine or Wine was held in it.
-  // Where the program tells of every tick, the beat is judged by them and
-  // what the screen made of them instead, over the watch.
-  void BeatsDuringALoop(e2e::ChildProcess& program) {
-    const Clock::time_point from = Clock::now();
-    const std::vector<e2e::Change> changes = Watch(5000ms, 6);
-    const std::vector<double> gaps = Beats(changes);
-    const e2e::Beat beat = e2e::ReadBeat(changes);
-    if (const auto judged = ByTheProgram(program, beat, 301, from, Clock::now())) {
-      for (const std::string& fault : judged->faults) {
-        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
-      }
-      return;
-    }
-    const e2e::Allowance allowance = e2e::TickAllowance(emulated);
-    for (std::size_t i = 0; i < gaps.size(); ++i) {
-      const double held = e2e::HeldMs(allowance, beat.ticks[i].earliest, beat.ticks[i + 1].latest);
-      EXPECT_LT(gaps[i] - held, 1000) << "the beat stalled (held " << held << " ms in the gap)";
-    }
-    EXPECT_GE(gaps.size(), 4U);
-    EXPECT_NEAR(Median(gaps), 301, 80);
+  // Every fault the judge found, each a failure of its own.
+  static void Expect(const std::vector<std::string>& faults) {
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
   }
 
-  // Checks that the lamps alternate left red, right green, one lit at a time,
-  // and returns the gaps between the ticks seen, in milliseconds.
-  std::vector<double> Beats(const std::vector<e2e::Change>& changes) {
-    const e2e::Beat beat = e2e::ReadBeat(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    return e2e::Gaps(beat);
+  // Until the screen has shown `ticks` changes of the lamps.
+  static std::function<bool(const e2e::ScreenWatch&)> Shown(std::size_t ticks) {
+    return [ticks](const e2e::ScreenWatch& watch) { return watch.changes.size() > ticks; };
   }
 
   // Asks the window to close as the window manager does; the program ends
@@ -136,35 +94,13 @@ class RealWindow : public ::testing::Test {
     }
   }
 
-  // Where the program tells of every tick (the Windows probe), its beat
-  // from `from` to `to` by its own ticks and what the screen, watched until
-  // `to`, made of them; nothing where it does not.
-  std::optional<e2e::ProgramBeat> ByTheProgram(e2e::ChildProcess& program, const e2e::Beat& screen,
-                                               double periodMs, Clock::time_point from,
-                                               Clock::time_point to) {
-    if (!reportsTimer) return std::nullopt;
-    return e2e::JudgeReportedBeat([&program] { return program.Output(); }, started, screen,
-                                  periodMs, e2e::TickAllowance(emulated), from, to);
-  }
-
   static std::map<std::string, std::string> Environment() {
     return preload.empty() ? std::map<std::string, std::string>{}
                            : e2e::PreloadEnvironment(preload);
   }
 
-  static double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-  }
-
   // Taken before the program starts: its timer starts later.
   const Clock::time_point started = Clock::now();
-  // The ticks seen before the window is minimised, and their grid.
-  e2e::Beat beforeMinimised;
-  e2e::Grid grid;
-  // The first tick the first watch saw: the program's own ticks are judged
-  // from there.
-  Clock::time_point judgedFrom;
   e2e::XDisplay x;
   Window window = 0;
 };
@@ -173,12 +109,11 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   ASSERT_FALSE(programCommand.empty()) << "give the program to run after the test's options";
   if (!errorBoxTitle.empty()) GTEST_SKIP() << "the program shows an error box of its own";
   e2e::ChildProcess program(programCommand, Environment());
+  e2e::BeatJudge judge([&program] { return program.Output(); }, started);
 
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window titled \"super :)\" appeared; its output:\n"
                         << program.Output();
-  const auto shown = Clock::now();  // the program armed its timer before
-
   if (!windowClass.empty()) {
     EXPECT_EQ(x.WindowClass(window), windowClass)
         << "the desktop cannot match the window to its entry";
@@ -195,52 +130,8 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 
   {
-    SCOPED_TRACE(
-        "both lamps black until the first tick a second after the timer's start, then 301 ms");
-    // Until the first tick and ten more have shown, as a quiet machine does
-    // in about 4 s: a start-up held back on a busy machine must not
-    // leave the watch with the first tick alone, which is not judged by the
-    // grid. Bounded for a program that stops.
-    const std::vector<e2e::Change> changes = Watch(15000ms, 12);
-    const Clock::time_point watched = Clock::now();
-    std::optional<e2e::TimerReport> report;
-    std::optional<e2e::ProgramTicks> ticks;
-    if (reportsTimer) {
-      const e2e::Reported reported =
-          e2e::AwaitTicksReported([&program] { return program.Output(); }, started, watched, 301);
-      report = e2e::ReadTimerReport(reported.output, started, Clock::now());
-      ticks = reported.ticks;
-    } else if (!preload.empty()) {
-      const std::string output = program.Output();  // before the time it was read
-      report = e2e::ReadTimerReport(output, started, Clock::now());
-    }
-    if (ticks && !ticks->why.empty()) ADD_FAILURE() << ticks->why;
-    const e2e::FirstWatch first = e2e::CheckFirstWatch(
-        changes, started, shown, report ? &*report : nullptr, e2e::TickAllowance(emulated),
-        ticks ? &ticks->ticks : nullptr, watched);
-    for (const std::string& fault : first.faults) {
-      ADD_FAILURE() << fault << "\n" << e2e::Report(changes, first.beat, started);
-    }
-    // Enough ticks to time the minimising by, a tick fewer for each period
-    // the machine was held; where the program tells of its ticks, they were
-    // judged to the watch's end instead (a start-up held back on a busy
-    // machine leaves fewer in the watch).
-    if (!ticks) {
-      EXPECT_GE(first.beat.ticks.size() + e2e::PlacesHeld(e2e::TickAllowance(emulated),
-                                                          changes.front().earliest, watched, 301),
-                7U);
-    }
-    if (first.grid.allInABacklog && ticks && !ticks->ticks.empty()) {
-      // Every tick of the watch came in a long hold-up's backlog, so none
-      // was judged; the program's last tick still times the minimising.
-      grid.origin = ticks->ticks.back().earliest;
-    } else {
-      ASSERT_FALSE(first.grid.fault) << "no grid to time the minimising by: " << *first.grid.fault;
-      grid = first.grid;
-    }
-    ASSERT_FALSE(first.beat.ticks.empty()) << "no tick reached the screen";
-    beforeMinimised = first.beat;
-    judgedFrom = first.beat.ticks.front().earliest;
+    SCOPED_TRACE("the first tick a second after the timer's start, then one every 301 ms");
+    Expect(judge.Watch(Reader(), 15s, Shown(6)));
   }
 
   {
@@ -285,96 +176,35 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
   }
 
   {
-    SCOPED_TRACE("minimised, the timer goes on: restored, the ticks stand on the same grid");
-    // Minimised from the middle of one gap to the middle of another, five
-    // ticks later: ticks dropped while minimised would leave the lamps a
-    // tick out of step, and a timer started anew on restore would stand
-    // half a period off the grid.
-    const auto minimised = e2e::MidGap(grid, 301, Clock::now());
+    SCOPED_TRACE("minimised, the timer goes on; restored, the screen shows where the beat is");
+    // Minimised in the middle of a gap and restored five periods later, in
+    // the middle of another: a tick the program dropped while minimised
+    // leaves the screen a tick out of step with its count, and a timer
+    // started anew on restore is an arming the slider did not ask for.
+    const Clock::time_point minimised = judge.MidGap(Clock::now());
     std::this_thread::sleep_until(minimised);
     x.Iconify(window);
     const auto end = Clock::now() + 3s;
     while (x.IsShown(window) && Clock::now() < end) std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(x.IsShown(window)) << "the window manager did not minimise the window";
-    auto restored = minimised + std::chrono::duration_cast<Clock::duration>(5 * 301ms);
-    while (restored < Clock::now())
-      restored += std::chrono::duration_cast<Clock::duration>(2 * 301ms);
-    std::this_thread::sleep_until(restored);
+    std::this_thread::sleep_until(judge.MidGap(minimised + 4 * 301ms));
     x.Restore(window);
     ASSERT_NE(x.WaitForWindow("super :)", 5s), 0U);
-    std::this_thread::sleep_for(100ms);
-    const std::vector<e2e::Change> changes = Watch(2500ms);
-    const e2e::Beat beat = e2e::ReadBeat(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    if (!reportsTimer) {
-      EXPECT_GE(beat.ticks.size(), 5U);
-    }
-    // The program's own ticks, where it tells of them, were counted
-    // throughout, minimised too; the screen's only in the two watches.
-    if (const auto judged = ByTheProgram(program, beat, 301, judgedFrom, Clock::now())) {
-      for (const std::string& fault : judged->faults) {
-        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
-      }
-    } else {
-      const auto offGrid = e2e::OffGrid({beforeMinimised, beat}, 301, e2e::TickAllowance(emulated));
-      EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
-    }
+    Expect(judge.JudgeUnwatched(minimised, Clock::now()));
+    Expect(judge.Watch(Reader(), 2500ms));
   }
 
   {
-    SCOPED_TRACE("Home on the slider slows the beat to about one a second");
+    SCOPED_TRACE("Home on the slider slows the beat to one a second");
     x.Activate(window);
-    const Clock::time_point pressed = Clock::now();
     x.PressKey("Home");
-    // The new pace starts at a tick, so the first ticks seen may be the fast
-    // beat's (any number, if the key came late): left out are those a short
-    // gap follows, not the one the first long gap starts from. The rest
-    // stand on a grid of 1000 ms, with the allowance a busy machine gets (a
-    // gap between two ticks would fail for one late tick).
-    const auto slowTicks = [](const std::vector<e2e::Change>& seen) {
-      e2e::Beat slow = e2e::ReadBeat(seen);
-      while (slow.ticks.size() > 1 && e2e::Gaps(slow).front() < 650) {
-        slow.ticks.erase(slow.ticks.begin());
-      }
-      return slow;
-    };
-    // Until five ticks of the slow beat, about 4 s on a quiet machine, however
-    // late the key took. Bounded at 12 s, so that a hold-up of a few
-    // seconds, seen under load, still leaves the three the check needs; a
-    // beat that stays fast shows none in that time.
-    const std::vector<e2e::Change> changes = Watch(
-        12000ms,
-        [&](const std::vector<e2e::Change>& seen) { return slowTicks(seen).ticks.size() >= 5; });
-    const e2e::Beat beat = e2e::ReadBeat(changes);
-    EXPECT_TRUE(beat.faults.empty()) << e2e::Report(changes, beat, started);
-    const e2e::Beat slow = slowTicks(changes);
-    ASSERT_GE(slow.ticks.size(), 3U) << e2e::Report(changes, beat, started);
-    // By the program's own ticks where it tells of them: the same, from the
-    // first that a long gap follows.
-    const Clock::time_point watched = Clock::now();
-    std::optional<e2e::ProgramBeat> judged;
-    if (reportsTimer) {
-      const e2e::ProgramTicks ticks =
-          e2e::AwaitTicksReported([&program] { return program.Output(); }, started, watched, 1000)
-              .ticks;
-      std::vector<e2e::Change> after;
-      std::copy_if(ticks.ticks.begin(), ticks.ticks.end(), std::back_inserter(after),
-                   [&](const e2e::Change& tick) { return tick.earliest >= pressed; });
-      while (after.size() > 1 && after[1].earliest - after[0].earliest < 650ms) {
-        after.erase(after.begin());
-      }
-      ASSERT_FALSE(after.empty()) << "the program told of no tick after the key";
-      // Every tick of the watch must show, the fast beat's too.
-      judged = ByTheProgram(program, beat, 1000, after.front().earliest, watched);
-    }
-    if (judged) {
-      for (const std::string& fault : judged->faults) {
-        ADD_FAILURE() << fault << "\n" << e2e::Report(changes, beat, started);
-      }
-    } else {
-      const auto offGrid = e2e::OffGrid(slow, 1000, e2e::TickAllowance(emulated));
-      EXPECT_FALSE(offGrid) << *offGrid << "\n" << e2e::Report(changes, beat, started);
-    }
+    judge.SliderMoved(1000);
+    // Until three changes a second apart have shown, however late the key
+    // took; a beat that stays fast shows none in 12 s.
+    Expect(judge.Watch(Reader(), 12s, [](const e2e::ScreenWatch& watch) {
+      const auto& c = watch.changes;
+      return c.size() >= 3 && c.back().earliest - c[c.size() - 3].latest > 1500ms;
+    }));
   }
 
   {
@@ -387,6 +217,7 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
 TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
   if (errorBoxTitle.empty()) GTEST_SKIP() << "needs a program that shows an error box";
   e2e::ChildProcess program(programCommand, Environment());
+  e2e::BeatJudge judge([&program] { return program.Output(); }, started);
   window = x.WaitForWindow("super :)", 20s);
   ASSERT_NE(window, 0U) << "no window appeared; its output:\n" << program.Output();
 
@@ -396,7 +227,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     // was seen to take longer than 10 s more to appear.
     const Window box = x.WaitForWindow(errorBoxTitle, 30s);
     ASSERT_NE(box, 0U) << "no error box titled " << errorBoxTitle;
-    BeatsDuringALoop(program);
+    Expect(judge.Watch(Reader(), 5s, Shown(6)));
     x.Activate(box);
     x.PressKey("Return");
     const auto end = Clock::now() + 5s;
@@ -413,7 +244,7 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
     const auto end = Clock::now() + 3s;
     while (x.ShownPopups() == popups && Clock::now() < end) std::this_thread::sleep_for(20ms);
     ASSERT_GT(x.ShownPopups(), popups) << "the system menu did not open";
-    BeatsDuringALoop(program);
+    Expect(judge.Watch(Reader(), 5s, Shown(6)));
     EXPECT_GT(x.ShownPopups(), popups) << "the menu closed while the lamps were watched";
     // Escape closes the menu, but leaves the window in its menu mode.
     x.PressKey("Escape");
@@ -518,15 +349,10 @@ int main(int argc, char** argv) {
       windowClass = option.substr(option.find('=') + 1);
     } else if (option == "--kde-colours") {
       kdeColours = true;
-    } else if (option == "--timer-report") {
-      reportsTimer = true;
     } else if (option.rfind("--error-box=", 0) == 0) {
       errorBoxTitle = option.substr(option.find('=') + 1);
     } else if (option.rfind("--wine-hold-ups=", 0) == 0) {
       wineHoldUps = option.substr(option.find('=') + 1);
-    } else if (option.rfind("--emulated-allowance=", 0) == 0) {  // LAG_MS,MOST_LATE_MS
-      emulated = e2e::Allowance{static_cast<double>(value()),
-                                std::stod(option.substr(option.find(',') + 1))};
     } else {
       break;
     }

@@ -6,13 +6,15 @@
 # program passes
 # hardening-check; the entry and the metadata validate; its dependencies come
 # from the program's shared libraries; and the program unpacked from it opens
-# its window (the end-to-end test, on a private X server).
+# its window (the end-to-end test, on a private X server, with REPORT, the
+# library that gives the program's account of its beat, preloaded).
 #
-#   check_deb.sh PACKAGE WINDOW_E2E_TEST
+#   check_deb.sh PACKAGE WINDOW_E2E_TEST REPORT
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 package=$1
 window_test=$2
+report=$3
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 failures=0
@@ -66,7 +68,7 @@ grep -q 'libqt6widgets6 (>=' <<<"$depends" ||
 
 echo "-- the unpacked program opens its window"
 # Its window's class must name its desktop entry.
-"$here/../e2e/with_desktop.sh" --timeout 120 "$window_test" \
+"$here/../e2e/with_desktop.sh" --timeout 120 "$window_test" --preload="$report" \
   --class="$(basename "${entries[0]}" .desktop)" "$unpacked/usr/bin/beat" ||
   fail "the unpacked program failed its end-to-end test"
 

@@ -5,9 +5,13 @@
 # entry and seen to beat (the window's end-to-end test, on the X server in
 # DISPLAY); then the package purged, and nothing of it left.
 #
-#   install_steps.sh ROOT PACKAGE WINDOW_E2E_TEST
+#   install_steps.sh ROOT PACKAGE WINDOW_E2E_TEST REPORT
 #
-# ROOT is a clean Debian root to chroot into, or / for this machine.
+# ROOT is a clean Debian root to chroot into, or / for this machine. REPORT
+# is the library the window's test preloads for the program's account of
+# its beat; in a root it is copied to the same path under the root's /tmp,
+# which the comparison leaves out, so that the one path serves the host's
+# launchers and the root's program alike.
 #
 # "Nothing left": in a clean root, the whole filesystem is as before the
 # install once the package is purged and what apt installed for it is
@@ -18,6 +22,7 @@ set -uo pipefail
 root=$1
 package=$2
 window_test=$3
+report=$4
 # The system's own programs: no other beat (one in ~/.local/bin, say) stands
 # in for the package's.
 system_path=/usr/sbin:/usr/bin:/sbin:/bin
@@ -118,12 +123,19 @@ read -r -a command <<<"$(sed -E 's/%[a-zA-Z]//g; s/%%/%/g' <<<"$exec_line")"
 [ "$root" = / ] || command=(chroot "$root" "${command[@]}")
 
 failures=0
+preload=$report
+if [ "$root" != / ]; then
+  preload=/tmp/beat-test-report.$$/$(basename "$report")
+  mkdir -p "$(dirname "$preload")" "$root$(dirname "$preload")"
+  cp "$report" "$preload" && cp "$report" "$root$preload"
+fi
 echo "-- the program from $entry: Exec=$exec_line"
 # Its window's class must name the installed entry, as desktops match them.
-"$window_test" --class="$id" env PATH=$system_path "${command[@]}" || {
+"$window_test" --class="$id" --preload="$preload" env PATH=$system_path "${command[@]}" || {
   echo "FAILED: the installed program failed its end-to-end test"
   failures=1
 }
+[ "$preload" = "$report" ] || rm -rf "$(dirname "$preload")"
 
 echo "-- apt purge beat"
 apt_get purge beat || {

@@ -6,7 +6,10 @@
 # the install. Where the archive cannot be reached, on this machine instead,
 # the package purged afterwards. It says which way ran, and why.
 #
-#   install_test.sh PACKAGE WINDOW_E2E_TEST
+#   install_test.sh PACKAGE WINDOW_E2E_TEST REPORT
+#
+# REPORT is the library the window's test preloads for the program's
+# account of its beat.
 #
 # The root's program reaches the virtual desktop's X server through the
 # server's abstract socket, which a chroot shares (the network namespace is
@@ -16,6 +19,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 package=$(realpath "$1")
 window_test=$(realpath "$2")
+report=$(realpath "$3")
 desktop=$here/../e2e/with_desktop.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +28,7 @@ release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 echo "-- a clean Debian $release root, made with mmdebstrap from Debian's archive, the package installed into it"
 # Run by mmdebstrap in the finished root, the first when the root is there.
 root_made="touch $(printf %q "$work/root-made")"
-steps="$(printf '%q ' "$here/install_steps.sh")\"\$1\" $(printf '%q ' "$package" "$window_test")"
+steps="$(printf '%q ' "$here/install_steps.sh")\"\$1\" $(printf '%q ' "$package" "$window_test" "$report")"
 "$desktop" --timeout 900 mmdebstrap --mode=unshare --variant=apt \
   --customize-hook="$root_made" --customize-hook="$steps" "$release" /dev/null 2>&1 |
   tee "$work/log"
@@ -46,5 +50,5 @@ if dpkg-query -W -f='${db:Status-Status}' beat 2>/dev/null | grep -qv not-instal
   echo "FAILED: a beat package is installed on this machine already; the test leaves it alone"
   exit 1
 fi
-"$desktop" --timeout 600 "$here/install_steps.sh" / "$package" "$window_test" &&
+"$desktop" --timeout 600 "$here/install_steps.sh" / "$package" "$window_test" "$report" &&
   echo "the package installed, ran and went on this machine"
