@@ -10,6 +10,7 @@
 // Every tick is observed by wrapping the window's timer handler; the program
 // itself logs nothing. Prints one JSON object per line.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -86,13 +87,17 @@ struct WindowRun {
 
 // Runs the window's loop until `maxTicks` ticks or `seconds` after the first
 // tick (which comes at the timer's default period). Cost is counted from the
-// first tick on.
+// end of the first tick's work on.
 WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
                     std::size_t maxTicks) {
   ui::Desktop& desktop = bench.Desktop();
   auto form = OpenWindow(position);
   bench.Opened();
   WindowRun run;
+  // Room for every tick of the run, so that no tick waits for a copy of the
+  // ones before it.
+  const double expected = seconds * 1000.0 / std::max(1.0, 1001.0 - position) + 16;
+  run.ticks.reserve(std::min(maxTicks, static_cast<std::size_t>(expected)));
   double cpuStart = 0;
   double serverCpuStart = -1;
   std::int64_t wallStart = 0;
@@ -100,13 +105,16 @@ WindowRun RunWindow(bench::BenchDesktop& bench, int position, double seconds,
   const ui::TNotifyEvent tick = form->Timer1->OnTimer();
   form->Timer1->SetOnTimer([&](ui::TObject* sender) {
     run.ticks.push_back(bench::NowNs());
+    // The program's work comes first: the first tick restarts the timer at
+    // the slider's period from that moment, so whatever the benchmark did
+    // before it would make the next gap late by as much.
+    tick(sender);
     if (run.ticks.size() == 1) {
       cpuStart = bench::CpuSeconds();
       serverCpuStart = bench::ServerCpuSeconds();
       wallStart = run.ticks.front();
       paintsStart = bench.LampPaints();
     }
-    tick(sender);
     if (run.ticks.size() >= maxTicks) desktop.QuitLoop();
   });
   ui::TTimer stop(nullptr);
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
   try {
     auto bench = bench::OpenBenchDesktop(argc, argv);
     const Options options = Parse(argc, argv);
+    bench::OpenServerProbe();  // before any beat: it is slow
     ui::PlatformScope platform(bench->Desktop());
     if (options.soakMinutes > 0) return Soak(*bench, options.soakMinutes);
     const std::string name = options.desktop.empty() ? bench->Name() : options.desktop;

@@ -19,9 +19,12 @@ tick and before the last, it reads from /proc:
 - the CPU time of the process (every thread), of the X server
   (BEAT_X_SERVER_PID) and of the Wine server of WINEPREFIX, where there is
   one, in nanoseconds (schedstat);
-- how often each of the process's threads went to sleep and was woken
-  (voluntary context switches), and the main thread's wake-ups per tick (at
-  the row's median gap).
+- how often each of the process's threads was switched out and back in,
+  its wake-ups: voluntary and involuntary context switches together. The
+  voluntary ones alone read several times fewer for the same work on one
+  processor than on many, because there the Wine server, woken by a
+  request, pre-empts the program before it blocks for the answer. And the
+  main thread's wake-ups per tick (at the row's median gap).
 It prints one JSON line per run (the program's row with these figures
 added), then, per position, each figure's median over the rounds with its
 range, and the ratio of the medians for each --ratio pair.
@@ -46,14 +49,15 @@ LEAD_S = 1.5  # from the window's appearance to the start of the measurement
 FIGURES = [
     ("median_gap_ms", "median gap ms", 3),
     ("p50_err_ms", "p50 err ms", 3),
+    ("max_err_ms", "max err ms", 3),
     ("cpu_pct", "CPU %, own count", 2),
     ("process_cpu_pct", "CPU %, process", 2),
     ("wine_server_cpu_pct", "CPU %, Wine server", 2),
     ("x_server_cpu_pct", "CPU %, X server", 2),
     ("total_cpu_pct", "CPU %, process + servers", 2),
-    ("main_wakes_per_s", "wake-ups/s, main thread", 1),
-    ("main_wakes_per_tick", "wake-ups per tick, main thread", 2),
-    ("other_wakes_per_s", "wake-ups/s, other threads", 1),
+    ("main_wakes_per_s", "wake-ups/s, main thread (vol. + invol. switches)", 1),
+    ("main_wakes_per_tick", "wake-ups per tick, main thread (vol. + invol.)", 2),
+    ("other_wakes_per_s", "wake-ups/s, other threads (vol. + invol.)", 1),
 ]
 
 
@@ -63,7 +67,8 @@ def read(path):
 
 
 def threads(pid):
-    """{tid: (name, cpu ns, voluntary switches)} of a live process."""
+    """{tid: (name, cpu ns, voluntary + involuntary switches)} of a live
+    process."""
     found = {}
     try:
         tids = os.listdir(f"/proc/{pid}/task")
@@ -73,8 +78,9 @@ def threads(pid):
         base = f"/proc/{pid}/task/{tid}"
         try:
             ns = int(read(f"{base}/schedstat").split()[0])
-            switches = int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)", read(f"{base}/status"),
-                                     re.M).group(1))
+            status = read(f"{base}/status")
+            switches = sum(int(re.search(rf"^{kind}_ctxt_switches:\s*(\d+)", status,
+                                         re.M).group(1)) for kind in ("voluntary", "nonvoluntary"))
             found[int(tid)] = (read(f"{base}/comm").strip(), ns, switches)
         except (OSError, AttributeError, ValueError, IndexError):
             continue  # it ended meanwhile

@@ -13,9 +13,13 @@ std::int64_t NowNs();  // monotonic
 double CpuSeconds();   // user + system time of this process
 double ResidentMb();   // current resident memory of this process
 
-// User + system time of the process that serves this one's waits, where
-// that is a process of its own (Wine's server); negative where there is none
-// or it cannot be read.
+// Finds the process that serves this one's waits, where that is a process of
+// its own (Wine's server), and opens its record. Finding it reads every
+// process's name, tens of milliseconds: call it once, before any beat, so
+// that no measured gap holds it.
+void OpenServerProbe();
+// User + system time of the process OpenServerProbe found, read from its
+// record already open; negative where there is none or it cannot be read.
 double ServerCpuSeconds();
 
 // The limit: the best a plain program gets here waiting for the deadlines

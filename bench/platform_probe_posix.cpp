@@ -37,7 +37,9 @@ double ResidentMb() {
   return kb < 0 ? -1 : kb / 1024.0;
 }
 
-double ServerCpuSeconds() { return -1; }  // the kernel serves the waits
+// The kernel serves the waits: there is no server to find or count.
+void OpenServerProbe() {}
+double ServerCpuSeconds() { return -1; }
 
 Limit WaitForDeadlines(double periodMs, std::size_t count) {
   Limit limit{"clock_nanosleep to absolute deadlines", {}};

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -64,6 +66,9 @@ long FindWineServer() {
   return found;
 }
 
+// The Wine server's record, /proc/PID/stat, once found.
+HANDLE serverStat = INVALID_HANDLE_VALUE;
+
 }  // namespace
 
 std::int64_t NowNs() {
@@ -87,20 +92,44 @@ double ResidentMb() {
 // Under Wine every wait is served by the Wine server, a Linux process of its
 // own that GetProcessTimes does not count. Its time is read where Linux
 // keeps it, /proc/PID/stat: user and system time, fields 14 and 15, in
-// clock ticks of 1/100 s.
+// clock ticks of 1/100 s. The file stays open, so that a read is one read
+// of the unix file Wine already holds, with no search and no open.
+void OpenServerProbe() {
+  if (serverStat != INVALID_HANDLE_VALUE || !UnderWine()) return;
+  const long server = FindWineServer();
+  if (server == 0) return;
+  const std::string path = "Z:\\proc\\" + std::to_string(server) + "\\stat";
+  serverStat = CreateFileA(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 double ServerCpuSeconds() {
-  static const long server = UnderWine() ? FindWineServer() : 0;
-  if (server == 0) return -1;
-  const std::string stat = LinuxFile("/proc/" + std::to_string(server) + "/stat");
-  const auto afterName = stat.rfind(')');
-  if (afterName == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(afterName + 1));
-  std::string field;
-  for (int skip = 3; skip < 14 && fields >> field; ++skip) {
+  if (serverStat == INVALID_HANDLE_VALUE) return -1;
+  char stat[1024];
+  DWORD length = 0;
+  // Each read from the start, which makes the kernel write the record afresh.
+  OVERLAPPED fromStart{};
+  if (!ReadFile(serverStat, stat, sizeof stat - 1, &length, &fromStart)) return -1;
+  stat[length] = '\0';
+  // The name, field 2, may hold spaces; the fields after it do not.
+  const char* at = std::strrchr(stat, ')');
+  if (!at) return -1;
+  ++at;
+  long long ticks = 0;
+  for (int number = 3; number <= 15; ++number) {
+    while (*at == ' ') ++at;
+    if (*at == '\0') return -1;
+    if (number < 14) {
+      at += std::strcspn(at, " ");
+      continue;
+    }
+    char* end = nullptr;
+    ticks += std::strtoll(at, &end, 10);
+    if (end == at) return -1;
+    at = end;
   }
-  long long user = 0, system = 0;
-  if (!(fields >> user >> system)) return -1;
-  return static_cast<double>(user + system) / 100.0;
+  return static_cast<double>(ticks) / 100.0;
 }
 
 // A high-resolution waitable timer (a plain one before Windows 10 1803, which

@@ -96,9 +96,11 @@ std::vector<std::string> BeatJudge::Watch(const ReadLamps& read, std::chrono::mi
     if (!HeldLongerThanAllowed(MachineStalls().Stalls(), watch_.from, watch_.to)) {
       const Clock::time_point origin =
           account.armings.empty() ? started_ : account.armings.front().at;
-      const std::string context = "\n" + Described(watch_, origin) +
-                                  "the program's account, from its first arming:\n" +
-                                  Describe(account, origin);
+      // Appended, not concatenated: g++ 12 warns wrongly on `"\n" + text`.
+      const std::string context = std::string("\n")
+                                      .append(Described(watch_, origin))
+                                      .append("the program's account, from its first arming:\n")
+                                      .append(Describe(account, origin));
       for (std::string& fault : faults) fault += context;
       return faults;
     }
@@ -117,7 +119,8 @@ std::vector<std::string> BeatJudge::JudgeUnwatched(Clock::time_point from, Clock
   }
   const Clock::time_point origin = account.armings.empty() ? started_ : account.armings.front().at;
   for (std::string& fault : faults) {
-    fault += "\nthe program's account, from its first arming:\n" + Describe(account, origin);
+    fault.append("\nthe program's account, from its first arming:\n")
+        .append(Describe(account, origin));
   }
   return faults;
 }
