@@ -29,19 +29,15 @@ XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
 
 XDisplay::~XDisplay() { XCloseDisplay(display_); }
 
-Window XDisplay::Find(Window root, const std::string& title) {
+Window XDisplay::FindWhere(Window root, const std::function<bool(Window)>& wanted) {
   Window rootReturn = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display_, root, &rootReturn, &parent, &children, &count)) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display_, children[i], &name) && name) {
-      if (title == name) found = children[i];
-      XFree(name);
-    }
-    if (!found) found = Find(children[i], title);
+    if (wanted(children[i])) found = children[i];
+    if (!found) found = FindWhere(children[i], wanted);
   }
   if (children) XFree(children);
   return found;
@@ -49,44 +45,31 @@ Window XDisplay::Find(Window root, const std::string& title) {
 
 Window XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
                                std::chrono::milliseconds poll) {
+  const auto titled = [this, &title](Window window) { return Title(window) == title; };
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    const Window window = Find(DefaultRootWindow(display_), title);
+    const Window window = FindWhere(DefaultRootWindow(display_), titled);
     if (window && IsShown(window)) return window;
     std::this_thread::sleep_for(poll);
   }
   return 0;
 }
 
-Window XDisplay::FindInstance(Window root, const std::string& instance) {
-  Window rootReturn = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display_, root, &rootReturn, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XClassHint hint{};
-    if (XGetClassHint(display_, children[i], &hint)) {
-      XWindowAttributes attributes;
-      if (hint.res_name && instance == hint.res_name &&
-          XGetWindowAttributes(display_, children[i], &attributes) &&
-          attributes.map_state == IsViewable && attributes.width > 2 && attributes.height > 2) {
-        found = children[i];
-      }
-      if (hint.res_name) XFree(hint.res_name);
-      if (hint.res_class) XFree(hint.res_class);
-    }
-    if (!found) found = FindInstance(children[i], instance);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 Window XDisplay::WaitForWindowOfInstance(const std::string& instance,
                                          std::chrono::milliseconds timeout) {
+  const auto ofInstance = [this, &instance](Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display_, window, &hint)) return false;
+    const bool named = hint.res_name && instance == hint.res_name;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    XWindowAttributes attributes;
+    return named && XGetWindowAttributes(display_, window, &attributes) &&
+           attributes.map_state == IsViewable && attributes.width > 2 && attributes.height > 2;
+  };
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    if (const Window window = FindInstance(DefaultRootWindow(display_), instance)) return window;
+    if (const Window window = FindWhere(DefaultRootWindow(display_), ofInstance)) return window;
     std::this_thread::sleep_for(20ms);
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -109,8 +110,8 @@ class XDisplay {
   void RequestClose(Window window);
 
  private:
-  Window Find(Window root, const std::string& title);
-  Window FindInstance(Window root, const std::string& instance);
+  // The first window below `root`, depth first, that `wanted` accepts.
+  Window FindWhere(Window root, const std::function<bool(Window)>& wanted);
   void SendToRoot(Window window, const char* message, long d0, long d1 = 0, long d2 = 0,
                   long d3 = 0, long d4 = 0);
 
