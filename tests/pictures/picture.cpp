@@ -14,9 +14,9 @@ Box Grow(std::optional<Box> box, int x, int y) {
           std::max(box->bottom, y)};
 }
 
-bool Close(const Rgb& a, const Rgb& b) {
-  return std::abs(a.r - b.r) <= kShadeTolerance && std::abs(a.g - b.g) <= kShadeTolerance &&
-         std::abs(a.b - b.b) <= kShadeTolerance;
+bool Close(const Rgb& a, const Rgb& b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
 }
 
 // Whether `picture` has a colour close to `colour` near (x, y).
@@ -25,18 +25,33 @@ bool HasNear(const Picture& picture, int x, int y, const Rgb& colour) {
     for (int dx = -kShiftTolerance; dx <= kShiftTolerance; ++dx) {
       const int px = x + dx, py = y + dy;
       if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
-      if (Close(picture.At(px, py), colour)) return true;
+      if (Close(picture.At(px, py), colour, kShadeTolerance)) return true;
     }
   }
   return false;
 }
 
-// The pixels of `from` that `to` has nothing like near by.
+// Whether (x, y) lies on an edge of `picture`: a neighbour has another colour.
+bool OnEdge(const Picture& picture, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int px = x + dx, py = y + dy;
+      if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
+      if (!(picture.At(px, py) == picture.At(x, y))) return true;
+    }
+  }
+  return false;
+}
+
+// The pixels of `from` that `to` has nothing like: near by for an edge's,
+// at the same place for the rest.
 std::optional<Box> Unmatched(const Picture& from, const Picture& to, int& count) {
   std::optional<Box> box;
   for (int y = 0; y < from.height; ++y) {
     for (int x = 0; x < from.width; ++x) {
-      if (HasNear(to, x, y, from.At(x, y))) continue;
+      const bool matched = OnEdge(from, x, y) ? HasNear(to, x, y, from.At(x, y))
+                                              : Close(to.At(x, y), from.At(x, y), kFlatTolerance);
+      if (matched) continue;
       ++count;
       box = Grow(box, x, y);
     }
@@ -140,6 +155,37 @@ std::vector<std::string> Differences(const Picture& kept, const Picture& today) 
                   " pixels differ by more than fonts and anti-aliasing may, " + Describe(*box));
   }
   return out;
+}
+
+bool ShowsSecondTick(const Picture& picture) {
+  const LitLamps lamps = FindLamps(picture);
+  const auto disc = [](const std::optional<Box>& box) {
+    return box && box->right - box->left >= 20 && box->bottom - box->top >= 20;
+  };
+  return disc(lamps.green) && disc(lamps.dark) && !disc(lamps.red) &&
+         lamps.dark->right < lamps.green->left;
+}
+
+std::vector<std::string> SecondTickDifferences(const Picture& kept, const Picture& second) {
+  if (!ShowsSecondTick(second)) {
+    return {"after the second tick the right lamp is not lit green alone"};
+  }
+  const LitLamps before = FindLamps(kept), after = FindLamps(second);
+  if (!before.red || !before.dark) return {"the kept picture shows no lamps after the first tick"};
+  // Lit, a lamp's colour fills it inside its outline: the green disc is the
+  // red one's size, in the middle of where the kept picture has the right
+  // lamp dark, outline and all.
+  const Box& green = *after.green;
+  const Box& red = *before.red;
+  const Box& dark = *before.dark;
+  const bool sameSize = green.right - green.left == red.right - red.left &&
+                        green.bottom - green.top == red.bottom - red.top;
+  const bool centred = green.left + green.right == dark.left + dark.right &&
+                       green.top + green.bottom == dark.top + dark.bottom;
+  if (sameSize && centred) return {};
+  return {"after the second tick the green lamp stands " + Describe(green) +
+          ", not as the kept picture's lamps say (red " + Describe(red) + ", the right lamp " +
+          Describe(dark) + ")"};
 }
 
 }  // namespace pictures

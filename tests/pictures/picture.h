@@ -50,13 +50,28 @@ LitLamps FindLamps(const Picture& picture);
 // Whether the picture shows the lamps as after the first tick.
 bool ShowsFirstTick(const Picture& picture);
 
-// How an edge may differ: a pixel matches where the other picture has a
-// colour this close, channel by channel, at most this many pixels away.
+// How a pixel may differ. Fonts and anti-aliasing move an edge by a pixel
+// or shade it: a pixel on an edge (its neighbours not all of its colour)
+// matches where the other picture has a colour this close, channel by
+// channel, at most this many pixels away. Elsewhere, where nothing is
+// drawn but a face, the same place must have nearly the same colour.
 inline constexpr int kShadeTolerance = 64;
 inline constexpr int kShiftTolerance = 1;
+inline constexpr int kFlatTolerance = 8;
 
 // What differs between the kept picture and today's, in words; empty where
-// they agree to within what fonts and anti-aliasing may vary.
+// they agree to within what fonts and anti-aliasing may vary. What it cannot
+// see: a control moved by one pixel, or the slider's thumb a few positions
+// off (the window tests check the slider's value and the controls' places).
 std::vector<std::string> Differences(const Picture& kept, const Picture& today);
+
+// What is wrong with `second`, today's picture after the second tick,
+// against the kept picture (after the first): the right lamp must be lit
+// green where the kept picture shows it dark, the left one dark where it
+// shows it red. Empty where all is right.
+std::vector<std::string> SecondTickDifferences(const Picture& kept, const Picture& second);
+// Whether the picture shows the lamps as after the second tick: the right
+// lamp lit green, the left one dark.
+bool ShowsSecondTick(const Picture& picture);
 
 }  // namespace pictures

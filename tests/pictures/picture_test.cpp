@@ -64,10 +64,22 @@ TEST(Pictures, TellsChangesInWhatIsDrawnFromWhatFontsMayVary) {
          Block(p, 11, 8, 2, 9, kInk);
        },
        nullptr},
-      {"a lamp moved",
+      {"a stem shaded differently along its whole length",
+       [](Picture& p) {
+         Block(p, 10, 8, 2, 9, {60, 60, 60});
+       },
+       nullptr},
+      {"the face a shade lighter",
+       [](Picture& p) {
+         for (Rgb& c : p.pixels) {
+           if (c == kFace) c = {kFace.r + 20, kFace.g + 20, kFace.b + 20};
+         }
+       },
+       "pixels differ"},
+      {"a lamp moved by a pixel",
        [](Picture& p) {
          Disc(p, 120, 30, 65, kFace);
-         Disc(p, 124, 30, 65, pictures::kLampBlack);
+         Disc(p, 121, 30, 65, pictures::kLampBlack);
        },
        "the dark lamp"},
       {"the lit lamp drawn green", [](Picture& p) { Disc(p, 17, 31, 63, pictures::kLampGreen); },
@@ -94,6 +106,21 @@ TEST(Pictures, TellsChangesInWhatIsDrawnFromWhatFontsMayVary) {
     ASSERT_FALSE(said.empty()) << c.what;
     EXPECT_NE(said.front().find(c.said), std::string::npos) << c.what << ": " << said.front();
   }
+}
+
+TEST(Pictures, TheSecondTickLightsTheRightLampGreenWhereTheKeptPictureHasIt) {
+  const auto second = [](int left, Rgb colour) {
+    Picture p = Window();
+    Disc(p, 16, 30, 65, pictures::kLampBlack);
+    Disc(p, left + 1, 31, 63, colour);
+    return p;
+  };
+  EXPECT_TRUE(pictures::SecondTickDifferences(Window(), second(120, pictures::kLampGreen)).empty());
+  EXPECT_FALSE(pictures::SecondTickDifferences(Window(), second(121, pictures::kLampGreen)).empty())
+      << "the green lamp a pixel off";
+  EXPECT_FALSE(pictures::SecondTickDifferences(Window(), second(120, {0, 255, 0})).empty())
+      << "lit another green";
+  EXPECT_FALSE(pictures::SecondTickDifferences(Window(), Window()).empty()) << "still the first";
 }
 
 TEST(Pictures, ShowsTheFirstTickOnlyWithTheLeftLampLitAlone) {

@@ -14,8 +14,12 @@
 // is 1 where the two differ by more than fonts and anti-aliasing may.
 // Every wait has a bound, and the program is ended before the tool ends.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,17 +63,19 @@ std::optional<e2e::Rect> FramedArea(e2e::XDisplay& x, Window window, bool window
   return std::nullopt;
 }
 
-// The window as it shows once the first tick has lit the left lamp and
-// two readings in a row agree (nothing is being painted). `lit` says
-// whether it did within the bound; the picture is the last reading anyway.
-pictures::Picture TakeLit(e2e::XDisplay& x, const e2e::Rect& area, bool& lit) {
+// The window as it shows once `shows` holds (the first tick has lit the
+// left lamp, say) and two readings in a row agree (nothing is being
+// painted). `lit` says whether it did within the bound; the picture is the
+// last reading anyway.
+pictures::Picture TakeLit(e2e::XDisplay& x, const e2e::Rect& area,
+                          bool (*shows)(const pictures::Picture&), bool& lit) {
   std::optional<pictures::Picture> last;
   pictures::Picture now;
   const auto end = Clock::now() + 20s;
   lit = false;
   while (Clock::now() < end) {
     now = FromCapture(x.CaptureScreen(area));
-    if (pictures::ShowsFirstTick(now)) {
+    if (shows(now)) {
       if (last && last->pixels == now.pixels) {
         lit = true;
         break;
@@ -122,8 +128,28 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The program's look as the desktop gives it by default: none of the
+  // caller's settings of the toolkit, its theme or its fonts.
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("window-picture-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home);
+  const struct Remove {
+    std::filesystem::path folder;
+    ~Remove() { std::filesystem::remove_all(folder); }
+  } remove{home};
+  const std::map<std::string, std::string> pinned = {
+      {"HOME", home.string()},
+      {"XDG_CONFIG_HOME", (home / "config").string()},
+      {"FONTCONFIG_FILE", ""},
+      {"QT_STYLE_OVERRIDE", ""},
+      {"QT_SCALE_FACTOR", ""},
+      {"QT_SCREEN_SCALE_FACTORS", ""},
+      {"QT_FONT_DPI", ""},
+      {"QT_QPA_PLATFORMTHEME", ""},
+      {"QT_AUTO_SCREEN_SCALE_FACTOR", ""},
+      {"XDG_CURRENT_DESKTOP", ""}};
   e2e::XDisplay x;
-  e2e::ChildProcess program(std::vector<std::string>(argv + first, argv + argc));
+  e2e::ChildProcess program(std::vector<std::string>(argv + first, argv + argc), pinned);
   const Window window = x.WaitForWindowOfInstance(instance, 60s);
   if (!window) return Fail("no window of " + instance + " appeared within 60 s", program);
   const bool windowManagerFrame = frame == "window-manager";
@@ -133,8 +159,13 @@ int main(int argc, char** argv) {
   const auto area = FramedArea(x, window, windowManagerFrame);
   if (!area) return Fail("the window manager gave the window no frame within 10 s", program);
   bool lit = false;
-  pictures::Picture picture = TakeLit(x, *area, lit);
+  pictures::Picture picture = TakeLit(x, *area, pictures::ShowsFirstTick, lit);
   picture.caption = x.Title(window);
+  // The next state too, to see the right lamp lit, which the picture does
+  // not show.
+  bool litAgain = false;
+  const pictures::Picture second =
+      lit && keptPicture ? TakeLit(x, *area, pictures::ShowsSecondTick, litAgain) : picture;
   if (windowManagerFrame) {
     x.RequestClose(window);
     program.WaitForExit(10s);
@@ -149,7 +180,8 @@ int main(int argc, char** argv) {
   }
   if (!keptPicture) return 0;
 
-  const auto differences = pictures::Differences(*keptPicture, picture);
+  auto differences = pictures::Differences(*keptPicture, picture);
+  if (differences.empty()) differences = pictures::SecondTickDifferences(*keptPicture, second);
   if (differences.empty()) {
     std::printf("%s is what the program draws today\n", kept.c_str());
     return 0;
