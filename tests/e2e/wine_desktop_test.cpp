@@ -205,9 +205,12 @@ TEST_F(WineDesktop, MinimisedTheBeatGoesOn) {
 // is laid out and painted anew at that density, all of it.
 TEST_F(WineDesktop, ScaledWhileShownItPaintsAllOfItsNewSize) {
   ASSERT_NO_FATAL_FAILURE(Start({wine, probeExe, "dpi-change"}));
-  ASSERT_TRUE(WaitUntil([](const Place& p) { return p.client.width == 396; }))
-      << "the window was not scaled; its client area is " << place_.client.width << " wide";
-  EXPECT_EQ(place_.client.height, 272);
+  // Both sides: a reading taken while the system resizes the window can
+  // find the new width with the old frame's height (seen under load).
+  ASSERT_TRUE(WaitUntil([](const Place& p) {
+    return p.client.width == 396 && p.client.height == 272;
+  })) << "the window was not scaled; its client area is "
+      << place_.client.width << " x " << place_.client.height;
   // Where the system suggested: the stored corner, scaled.
   EXPECT_EQ(place_.window.x, 384);
   EXPECT_EQ(place_.window.y, 248);
