@@ -1,11 +1,13 @@
 // Beat accuracy and cost of the real beat window on a real desktop.
 //
 //   beat_bench [--desktop NAME] [--positions 1,700,901,991,1000]
-//              [--seconds 8] [--max-ticks 2000] [--no-limit]
+//              [--seconds 8] [--max-ticks 2000] [--no-limit] [--tick-stamps FILE]
 //   beat_bench --soak MINUTES
 //
 // --no-limit leaves out each row's limit (its figures are then null): for
-// runs that measure only the window, from outside.
+// runs that measure only the window, from outside. --tick-stamps writes each
+// row's tick times to FILE after its run (the file is rewritten for each
+// row): for the on-screen lag, with one position.
 //
 // Every tick is observed by wrapping the window's timer handler; the program
 // itself logs nothing. Prints one JSON object per line.
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct Options {
   std::size_t maxTicks = 2000;
   int soakMinutes = 0;
   bool limit = true;
+  std::string tickStamps;
 };
 
 Options Parse(int argc, char** argv) {
@@ -59,6 +63,8 @@ Options Parse(int argc, char** argv) {
       options.maxTicks = std::stoul(value());
     } else if (arg == "--no-limit") {
       options.limit = false;
+    } else if (arg == "--tick-stamps") {
+      options.tickStamps = value();
     } else if (arg == "--soak") {
       options.soakMinutes = std::stoi(value());
     } else {
@@ -199,8 +205,11 @@ int main(int argc, char** argv) {
     if (options.soakMinutes > 0) return Soak(*bench, options.soakMinutes);
     const std::string name = options.desktop.empty() ? bench->Name() : options.desktop;
     for (int position : options.positions) {
-      PrintRow(name, position, RunWindow(*bench, position, options.seconds, options.maxTicks),
-               options.limit);
+      const WindowRun run = RunWindow(*bench, position, options.seconds, options.maxTicks);
+      if (!options.tickStamps.empty() && !bench::WriteTicks(options.tickStamps, run.ticks)) {
+        throw std::runtime_error("cannot write " + options.tickStamps);
+      }
+      PrintRow(name, position, run, options.limit);
     }
     return 0;
   } catch (const std::exception& error) {

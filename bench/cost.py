@@ -198,16 +198,18 @@ def fmt(value, digits):
     return f"{value:.{digits}f}"
 
 
-def table(runs, names, positions, ratios):
+def table(runs, names, positions, ratios, figures=FIGURES):
     """Per figure, each contender's median over the rounds and its range;
     per ratio, the ratio of the medians and the range of the ratios within
-    each round, which the machine's slower drifts of load leave out."""
+    each round, which the machine's slower drifts of load leave out. A
+    figure given a fourth item, False, has no ratios: one that tells of the
+    measurement, not of the contenders."""
     heads = [f"{n}: median (min–max)" for n in names] + \
         [f"{a} / {b} (per round)" for a, b in ratios]
     print("| period ms | figure | " + " | ".join(heads) + " |")
     print("|---:|---|" + "---:|" * len(heads))
     for position in positions:
-        for key, heading, digits in FIGURES:
+        for key, heading, digits, *compared in figures:
             values = {name: {r["round"]: r[key] for r in runs
                              if r["contender"] == name and r["position"] == position
                              and r.get(key) is not None} for name in names}
@@ -220,7 +222,7 @@ def table(runs, names, positions, ratios):
                              f"({fmt(min(v), digits)}–{fmt(max(v), digits)})" if v else "–")
             for a, b in ratios:
                 va, vb = values[a], values[b]
-                if not va or not vb or not statistics.median(vb.values()):
+                if compared == [False] or not va or not vb or not statistics.median(vb.values()):
                     cells.append("–")
                     continue
                 ratio = statistics.median(va.values()) / statistics.median(vb.values())

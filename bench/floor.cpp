@@ -15,6 +15,8 @@ FloorOptions ParseFloorOptions(int argc, char** argv) {
       options.periodMs = std::stod(argv[i + 1]);
     } else if (arg == "--seconds") {
       options.seconds = std::stod(argv[i + 1]);
+    } else if (arg == "--tick-stamps") {
+      options.tickStamps = argv[i + 1];
     } else {
       throw std::invalid_argument("unknown option " + arg);
     }
@@ -25,6 +27,9 @@ FloorOptions ParseFloorOptions(int argc, char** argv) {
 }
 
 void PrintFloorRow(const std::string& name, const FloorOptions& options, const FloorRun& run) {
+  if (!options.tickStamps.empty() && !WriteTicks(options.tickStamps, run.ticks)) {
+    throw std::runtime_error("cannot write " + options.tickStamps);
+  }
   const TickStats stats = Analyse(run.ticks, options.periodMs);
   const double wall =
       run.ticks.size() < 2 ? 0 : static_cast<double>(run.ticks.back() - run.ticks.front()) / 1e9;

@@ -6,10 +6,11 @@
 // most once a frame, always the last state. It is the least a program can
 // spend on the beat, and the benchmark measures it beside the program.
 //
-//   floor_... [--period MS] [--seconds S]
+//   floor_... [--period MS] [--seconds S] [--tick-stamps FILE]
 //
 // It ends S seconds after its first tick and prints one JSON line, with the
-// same names as beat_bench's rows.
+// same names as beat_bench's rows; with --tick-stamps it writes its tick
+// times to FILE too, as beat_bench does.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ namespace bench {
 struct FloorOptions {
   double periodMs = 1;
   double seconds = 8;
+  std::string tickStamps;
 };
 FloorOptions ParseFloorOptions(int argc, char** argv);
 

@@ -34,6 +34,13 @@ TickStats Analyse(const std::vector<std::int64_t>& timesNs, double periodMs) {
   return stats;
 }
 
+bool WriteTicks(const std::string& path, const std::vector<std::int64_t>& timesNs) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  for (const std::int64_t ns : timesNs) std::fprintf(file, "%lld\n", static_cast<long long>(ns));
+  return std::fclose(file) == 0;
+}
+
 std::string JsonMeasured(double value, int decimals) {
   return value < 0 ? "null" : JsonNumber(value, decimals);
 }

@@ -25,6 +25,10 @@ TickStats Analyse(const std::vector<std::int64_t>& timesNs, double periodMs);
 // The value below which `fraction` of the values lie (nearest rank).
 double Percentile(std::vector<double> values, double fraction);
 
+// Writes each tick's time, in ns, one a line, for a tool that reads them
+// after the run (bench/lag.py); false where the file cannot be written.
+bool WriteTicks(const std::string& path, const std::vector<std::int64_t>& timesNs);
+
 // A JSON number (null if not finite).
 std::string JsonNumber(double value, int decimals = 3);
 // A JSON number, or null for a quantity that was not measured (negative).
