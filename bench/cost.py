@@ -232,11 +232,13 @@ def table(runs, names, positions, ratios, figures=FIGURES):
             print(f"| {1001 - position} | {heading} | " + " | ".join(cells) + " |")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def parse_contenders(parser, positions):
+    """The options every table of contenders in turns takes, read: the
+    arguments, the contenders as (NAME, COMMAND), their names, the ratios
+    asked for and the slider positions."""
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=8)
-    parser.add_argument("--positions", default="1000,700")
+    parser.add_argument("--positions", default=positions)
     parser.add_argument("--ratio", action="append", default=[],
                         help="NAME/NAME: the ratio of the first's medians to the second's")
     parser.add_argument("contenders", nargs="+", metavar="NAME=COMMAND")
@@ -248,7 +250,12 @@ def main():
     ratios = [tuple(r.split("/", 1)) for r in args.ratio]
     if any(len(c) != 2 for c in contenders) or any(n not in names for r in ratios for n in r):
         parser.error("contenders are NAME=COMMAND, ratios NAME/NAME of those")
-    positions = [int(p) for p in args.positions.split(",")]
+    return args, contenders, names, ratios, [int(p) for p in args.positions.split(",")]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    args, contenders, names, ratios, positions = parse_contenders(parser, "1000,700")
 
     load_before = read("/proc/loadavg").split()[:3]
     runs = []

@@ -120,21 +120,7 @@ def measure(watch, command, ticks_path, seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--watch", required=True, help="the observer, beat_lag_watch")
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=8)
-    parser.add_argument("--positions", default="700,901")
-    parser.add_argument("--ratio", action="append", default=[],
-                        help="NAME/NAME: the ratio of the first's medians to the second's")
-    parser.add_argument("contenders", nargs="+", metavar="NAME=COMMAND")
-    args = parser.parse_args()
-    if args.rounds < 1 or args.seconds < 3:
-        parser.error("at least one round of at least 3 seconds")
-    contenders = [c.split("=", 1) for c in args.contenders]
-    names = [name for name, _ in contenders]
-    ratios = [tuple(r.split("/", 1)) for r in args.ratio]
-    if any(len(c) != 2 for c in contenders) or any(n not in names for r in ratios for n in r):
-        parser.error("contenders are NAME=COMMAND, ratios NAME/NAME of those")
-    positions = [int(p) for p in args.positions.split(",")]
+    args, contenders, names, ratios, positions = cost.parse_contenders(parser, "700,901")
 
     load_before = cost.read("/proc/loadavg").split()[:3]
     runs = []
