@@ -53,7 +53,7 @@ std::optional<Line> Parse(const std::string& line, long long rawAhead, std::stri
   static const std::regex wineArmed(
       R"(beat-test: timer started at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, period (\d{1,9}) ms, timer (\d{1,9})\r?$)");
   static const std::regex wineTick(
-      R"(beat-test: tick at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, lamps ([0-9a-f]{1,8}) ([0-9a-f]{1,8})\r?$)");
+      R"(beat-test: tick at QueryPerformanceCounter (\d{1,18}) of (\d{1,18}) a second, lamps ([0-9a-f]{1,8}) ([0-9a-f]{1,8}), timer (\d{1,9})\r?$)");
   const auto monotonic = [](const std::string& ns) {
     return Clock::time_point{std::chrono::nanoseconds(std::stoll(ns))};
   };
@@ -78,7 +78,12 @@ std::optional<Line> Parse(const std::string& line, long long rawAhead, std::stri
   if (std::regex_search(line, found, wineTick)) {
     const auto at = counter(found[1], found[2]);
     if (!at) return std::nullopt;
-    return Line{Line::kTick, *at, "", 0, 1, Lamps{FromBgr(found[3]), FromBgr(found[4])}};
+    return Line{Line::kTick, *at, found[5], 0, 1, Lamps{FromBgr(found[3]), FromBgr(found[4])}};
+  }
+  // A line of the account that none of the above reads: one lost so would
+  // let a fault through.
+  if (line.rfind("beat-test: timer ", 0) == 0 || line.rfind("beat-test: tick ", 0) == 0) {
+    why = "the program's report has a line the test cannot read: " + line;
   }
   return std::nullopt;
 }
@@ -153,7 +158,7 @@ Account ReadAccount(const std::string& output, Clock::time_point started, Clock:
   account.armings.push_back({first->at, first->periodMs});
   for (auto line = first + 1; line != lines.end(); ++line) {
     // Another of the program's timers, should a library arm one.
-    if (!line->timer.empty() && line->timer != first->timer) continue;
+    if (line->timer != first->timer) continue;
     if (line->kind == Line::kArmed) {
       account.armings.push_back({line->at, line->periodMs});
       continue;

@@ -8,7 +8,7 @@
 //   its expirations, stamped just after, with the kernel's count;
 // - the Windows program, through the probe: each arming, stamped just
 //   before the call, and each tick, stamped just before the program serves
-//   it, with the colours the lamps have after it.
+//   it, with the colours the lamps have after it; both name their timer.
 //
 // The beat timer is the first armed for 1000 ms; the account keeps only its
 // armings and ticks.
@@ -63,7 +63,8 @@ struct Account {
 // The account in `output`. Every stamp must lie between `started`, taken
 // before the program started, and `read`, taken once its output was read:
 // one outside them is on a clock other than the test's. Only whole lines
-// count: the last may still be being written.
+// count: the last may still be being written. A line of the report that
+// cannot be read is a fault.
 Account ReadAccount(const std::string& output, Clock::time_point started, Clock::time_point read);
 
 }  // namespace e2e

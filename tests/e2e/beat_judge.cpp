@@ -50,6 +50,16 @@ bool HeldAt(const std::vector<Stall>& spans, Clock::time_point t) {
                      [t](const Stall& s) { return s.from <= t && t <= s.to; });
 }
 
+// Whether a meter saw the machine held at some time from `from` to `to`.
+bool HeldWithin(const std::vector<Stall>& spans, Clock::time_point from, Clock::time_point to) {
+  return std::any_of(spans.begin(), spans.end(),
+                     [&](const Stall& s) { return s.from <= to && from <= s.to; });
+}
+
+// The clocks' tolerance at a place `sinceArmedMs` after its arming: their
+// grain, and the rate at which a slewed clock may run from the other.
+double ClocksMs(double sinceArmedMs) { return kClocksMs + kClocksRate * sinceArmedMs; }
+
 bool IsState(const Lamps& lamps) {
   return lamps == kDark || lamps == kLeftLit || lamps == kRightLit;
 }
@@ -77,7 +87,8 @@ std::vector<Segment> Segments(const Account& account) {
 
 }  // namespace
 
-std::vector<std::string> JudgeArmings(const Account& account, const std::vector<double>& periods) {
+std::vector<std::string> JudgeArmings(const Account& account, const std::vector<double>& periods,
+                                      const std::vector<Stall>& heldUp) {
   if (!account.fault.empty()) return {account.fault};
   if (account.ticks.empty()) return {"the program's report tells of no tick of its beat timer"};
   std::vector<std::string> faults;
@@ -124,6 +135,20 @@ std::vector<std::string> JudgeArmings(const Account& account, const std::vector<
     faults.push_back("the timer was armed anew at " + At(later.front()->at, origin) +
                      ", not by the first tick (at " + At(firstTick, origin) + ")");
   }
+  // Each is made by a tick: at once after its stamp, unless the program was
+  // held in between.
+  const std::vector<Stall> spans = Spans(heldUp);
+  for (const Arming* a : later) {
+    const auto tick = std::find_if(account.ticks.rbegin(), account.ticks.rend(),
+                                   [a](const Tick& t) { return t.at <= a->at; });
+    if (tick == account.ticks.rend()) continue;
+    if (Ms(a->at - tick->at) > kArmedByTickMs && !HeldWithin(spans, tick->at, a->at)) {
+      std::ostringstream out;
+      out << "the timer was armed for " << a->periodMs << " ms at " << At(a->at, origin) << ", "
+          << Ms(a->at - tick->at) << " ms after the tick before it: not by a tick";
+      faults.push_back(out.str());
+    }
+  }
   return faults;
 }
 
@@ -158,7 +183,8 @@ std::vector<std::string> JudgeTicks(const Account& account, Clock::time_point fr
         served += tick->expirations;
       } else {
         // Under Wine a tick stands on the last place at or before it.
-        const double k = std::floor((Ms(tick->at - a.at) + kClocksMs) / a.periodMs);
+        const double age = Ms(tick->at - a.at);
+        const double k = std::floor((age + ClocksMs(age)) / a.periodMs);
         const auto on = static_cast<std::uint64_t>(std::max(0.0, k));
         if (on <= served) {
           if (tick->at >= from && tick->at <= to) {
@@ -180,15 +206,19 @@ std::vector<std::string> JudgeTicks(const Account& account, Clock::time_point fr
       }
       const Clock::time_point last = place(a, served);
       if (tick->at < from || tick->at > to) continue;
-      if (tick->at + Duration(kClocksMs) < last) {
+      if (tick->at + Duration(ClocksMs(Ms(last - a.at))) < last) {
         faults.push_back("a tick at " + At(tick->at, origin) + " stood for a deadline due at " +
                          At(last, origin) + ", before it");
       }
       const Clock::time_point oldest = place(a, first);
-      if (oldest >= from && Ms(tick->at - oldest) > bounds.servedWithinMs) {
+      const bool held = HeldWithin(spans, oldest, tick->at);
+      // Deadlines merge where the program was served late; where no meter
+      // saw the machine hold it, it served its timer late by itself.
+      if (account.counted && tick->expirations > 1 && oldest >= from && !held) {
         std::ostringstream out;
-        out << "the deadline at " << At(oldest, origin) << " was served only at "
-            << At(tick->at, origin) << ", " << Ms(tick->at - oldest) << " ms late";
+        out << "the read at " << At(tick->at, origin) << " stood for " << tick->expirations
+            << " deadlines, the oldest due at " << At(oldest, origin)
+            << ", and no meter saw the program held: it served its timer late by itself";
         faults.push_back(out.str());
       }
     }

@@ -11,9 +11,10 @@
 // - No tick before its place. Place k of an arming is the arming plus k
 //   periods; the only tolerance is kClocksMs.
 // - Every place has a tick, except where the kernel's count says deadlines
-//   merged, or (under Wine, whose timer counts nothing) where a meter saw
-//   the program held at that place. A tick comes within a loose bound of
-//   its place, and the program never falls silent for longer.
+//   merged while a meter saw the program held, or (under Wine, whose timer
+//   counts nothing) where a meter saw the program held at that place. A
+//   tick comes within a loose bound of its place, unless the program was
+//   held meanwhile, and the program never falls silent for longer.
 // - The screen follows the program: each state it shows is one the program
 //   had lit, in order; the lamps are never seen apart; and what it shows is
 //   never further behind the program than a loose bound.
@@ -32,8 +33,10 @@ namespace e2e {
 // The program's stamps are taken before it arms and after a tick is due, so
 // that places come out early and ticks late; what is left is the grain of
 // the clocks (Wine's counter runs on CLOCK_MONOTONIC_RAW, its timers on
-// CLOCK_MONOTONIC, which may be slewed by 0.05 %: 0.5 ms a second).
+// CLOCK_MONOTONIC, which may be slewed by 0.05 %: 0.5 ms a second, so the
+// tolerance grows by that rate with a place's distance from its arming).
 inline constexpr double kClocksMs = 1;
+inline constexpr double kClocksRate = 0.0005;
 
 // Eventual bounds, loose on purpose: a busy machine delays a tick and its
 // paint, but a fault keeps them back for good.
@@ -61,10 +64,15 @@ Bounds BoundsOfThisRun();
 inline constexpr double kMostHeldMs = 200;
 inline constexpr int kWatchTries = 3;
 
+// A tick arms the timer at once, as it is served.
+inline constexpr double kArmedByTickMs = 50;
+
 // The faults of the beat timer's armings: for 1000 ms until the first tick,
 // then one for each of `periods` in turn, the first by the first tick
-// (before the second).
-std::vector<std::string> JudgeArmings(const Account& account, const std::vector<double>& periods);
+// (before the second), each within kArmedByTickMs of the tick before it
+// unless `heldUp` says the program was held in between.
+std::vector<std::string> JudgeArmings(const Account& account, const std::vector<double>& periods,
+                                      const std::vector<Stall>& heldUp = {});
 
 // The faults of the ticks from `from` to `to`: none before its place, every
 // place up to `to` less the bound has one, unless `heldUp` (the meters'

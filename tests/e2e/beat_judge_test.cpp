@@ -56,6 +56,18 @@ std::vector<Change> Screen(const Account& a, double fromMs = 500, double untilMs
   return changes;
 }
 
+// Beat() where the program was served late once: two reads fewer, the
+// third standing for three deadlines.
+Account Merged() {
+  Account a = Beat();
+  a.ticks.erase(a.ticks.begin() + 3, a.ticks.begin() + 5);
+  a.ticks[3].expirations = 3;
+  for (std::size_t i = 3; i < a.ticks.size(); ++i) {
+    a.ticks[i].lamps = i % 2 ? e2e::kRightLit : e2e::kLeftLit;
+  }
+  return a;
+}
+
 struct Case {
   const char* what;
   std::function<std::vector<std::string>()> judge;
@@ -82,17 +94,18 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
        [] { return All(Beat(), Screen(Beat(), 500, 5000, 300)); }, "no longer follows"},
       {"under Wine, served 250 ms late",
        [] { return All(Beat(250, 5000, true), Screen(Beat(250, 5000, true))); }, nullptr},
-      {"deadlines merged where the program was served late (counted)",
+      {"deadlines merged where a meter saw the program held (counted)",
        [] {
-         Account a = Beat();
-         a.ticks.erase(a.ticks.begin() + 3, a.ticks.begin() + 5);  // two reads fewer
-         a.ticks[3].expirations = 3;
-         for (std::size_t i = 3; i < a.ticks.size(); ++i) {
-           a.ticks[i].lamps = i % 2 ? e2e::kRightLit : e2e::kLeftLit;
-         }
-         return All(a, Screen(a));
+         const Account a = Merged();
+         return All(a, Screen(a), {301}, {{At(1950), At(2400)}});
        },
        nullptr},
+      {"deadlines merged with no meter seeing the program held: late by itself",
+       [] {
+         const Account a = Merged();
+         return All(a, Screen(a));
+       },
+       "late by itself"},
       {"no account at all",
        [] {
          Account a;
@@ -161,6 +174,13 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
          return e2e::JudgeArmings(a, {301});
        },
        nullptr},
+      {"the slider's period armed at the key, in the middle of a gap",
+       [] {
+         Account a = Beat();
+         a.armings.push_back({a.ticks[5].at + std::chrono::milliseconds(150), 1000});
+         return e2e::JudgeArmings(a, {301, 1000});
+       },
+       "not by a tick"},
       {"a counted tick before its place",
        [] {
          Account a = Beat();
@@ -168,14 +188,17 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
          return e2e::JudgeTicks(a, At(0), At(5000), {});
        },
        "before it"},
-      {"a deadline served more than a second late",
+      {"a beat at half the rate: every read stands for two deadlines",
        [] {
          Account a = Beat();
-         a.ticks.erase(a.ticks.begin() + 3, a.ticks.begin() + 7);
-         a.ticks[3].expirations = 5;
-         return e2e::JudgeTicks(a, At(0), At(5000), {});
+         std::vector<e2e::Tick> half(a.ticks.begin(), a.ticks.begin() + 1);
+         for (std::size_t i = 2; i < a.ticks.size(); i += 2) {
+           half.push_back({a.ticks[i].at, 2, half.size() % 2 ? e2e::kRightLit : e2e::kLeftLit});
+         }
+         a.ticks = half;
+         return All(a, Screen(a));
        },
-       "ms late"},
+       "late by itself"},
       {"the program falls silent",
        [] { return e2e::JudgeTicks(Beat(0.3, 3000), At(0), At(5000), {}); }, "fell silent"},
       {"under Wine, a place without a tick",
@@ -266,6 +289,52 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
   EXPECT_FALSE(e2e::HeldLongerThanAllowed({a}, At(0), At(1000)));
   EXPECT_TRUE(e2e::HeldLongerThanAllowed({a, b}, At(0), At(1000)));
   EXPECT_FALSE(e2e::HeldLongerThanAllowed({a, b}, At(300), At(1000)));
+}
+
+// The account as the program's reports tell it, read from its output.
+TEST(BeatJudge, ReadsTheProgramsAccountAndOnlyIt) {
+  const auto ns = [](double ms) {
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(At(ms).time_since_epoch()).count());
+  };
+  const auto linuxArmed = [&](double ms, int period, int timer) {
+    return "beat-test: timer started at CLOCK_MONOTONIC " + ns(ms) + " ns, period " +
+           std::to_string(period) + " ms, timer " + std::to_string(timer) + "\n";
+  };
+  const auto linuxRead = [&](double ms, int count, int timer) {
+    return "beat-test: timer read at CLOCK_MONOTONIC " + ns(ms) + " ns, expirations " +
+           std::to_string(count) + ", timer " + std::to_string(timer) + "\n";
+  };
+  const std::string beat = linuxArmed(0, 1000, 6) + linuxArmed(5, 1000, 7) + linuxRead(1000, 1, 6) +
+                           linuxArmed(1000.1, 301, 6) + linuxRead(1005, 1, 7) +
+                           linuxRead(1301.2, 2, 6) + "QStandardPaths: a notice\n";
+  const e2e::Account a =
+      e2e::ReadAccount(beat + "beat-test: timer read at CLOCK_MONO", At(-1), At(9000));
+  ASSERT_EQ(a.fault, "");
+  EXPECT_TRUE(a.counted);
+  ASSERT_EQ(a.armings.size(), 2U) << "another timer's armings are not the beat's";
+  EXPECT_EQ(a.armings[1].periodMs, 301);
+  ASSERT_EQ(a.ticks.size(), 2U) << "another timer's reads, and a line still being written, are not";
+  EXPECT_EQ(a.ticks[1].expirations, 2U);
+  EXPECT_EQ(a.ticks[0].lamps, e2e::kLeftLit);
+  EXPECT_EQ(a.ticks[1].lamps, e2e::kRightLit) << "each tick lights the other lamp";
+
+  const struct {
+    const char* what;
+    std::string output;
+    const char* said;
+  } faults[] = {
+      {"no timer armed for 1000 ms", linuxArmed(0, 400, 6) + linuxRead(400, 1, 6),
+       "no timer armed for 1000 ms"},
+      {"a line of the report that cannot be read",
+       linuxArmed(0, 1000, 6) + "beat-test: timer read at CLOCK_MONOTONIC soon\n", "cannot read"},
+      {"a stamp from before the program started", linuxArmed(-50, 1000, 6),
+       "its clock is not the test's"},
+  };
+  for (const auto& f : faults) {
+    const e2e::Account bad = e2e::ReadAccount(f.output, At(-1), At(9000));
+    EXPECT_NE(bad.fault.find(f.said), std::string::npos) << f.what << ": " << bad.fault;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/beat_watch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <thread>
@@ -65,7 +66,8 @@ BeatJudge::BeatJudge(std::function<std::string()> output, Clock::time_point star
 Account BeatJudge::AccountAfter(Clock::time_point after) {
   const Clock::time_point end = Clock::now() + 2s;
   while (true) {
-    Account account = ReadAccount(output_(), started_, Clock::now());
+    const std::string output = output_();  // before the time it is read by
+    Account account = ReadAccount(output, started_, Clock::now());
     const bool told =
         !account.fault.empty() ? false : !account.ticks.empty() && account.ticks.back().at > after;
     if (told || Clock::now() >= end) return account;
@@ -75,7 +77,7 @@ Account BeatJudge::AccountAfter(Clock::time_point after) {
 
 std::vector<std::string> BeatJudge::Judged(const ScreenWatch& watch, const Account& account) const {
   const std::vector<Stall> heldUp = MachineStalls().Stalls();
-  std::vector<std::string> faults = JudgeArmings(account, periods_);
+  std::vector<std::string> faults = JudgeArmings(account, periods_, heldUp);
   for (std::string& f : JudgeTicks(account, watch.from, watch.to, heldUp, bounds_)) {
     faults.push_back(std::move(f));
   }
@@ -113,9 +115,14 @@ std::vector<std::string> BeatJudge::Watch(const ReadLamps& read, std::chrono::mi
 
 std::vector<std::string> BeatJudge::JudgeUnwatched(Clock::time_point from, Clock::time_point to) {
   const Account account = AccountAfter(to);
-  std::vector<std::string> faults = JudgeArmings(account, periods_);
-  for (std::string& f : JudgeTicks(account, from, to, MachineStalls().Stalls(), bounds_)) {
-    faults.push_back(std::move(f));
+  const std::vector<Stall> heldUp = MachineStalls().Stalls();
+  std::vector<std::string> faults = JudgeArmings(account, periods_, heldUp);
+  // A span the machine was held in counts no more than a watch would: only
+  // the armings, which no load blurs, are judged then.
+  if (!HeldLongerThanAllowed(heldUp, from, to)) {
+    for (std::string& f : JudgeTicks(account, from, to, heldUp, bounds_)) {
+      faults.push_back(std::move(f));
+    }
   }
   const Clock::time_point origin = account.armings.empty() ? started_ : account.armings.front().at;
   for (std::string& fault : faults) {
@@ -125,8 +132,16 @@ std::vector<std::string> BeatJudge::JudgeUnwatched(Clock::time_point from, Clock
   return faults;
 }
 
+std::size_t BeatJudge::TicksBetween(Clock::time_point from, Clock::time_point to) {
+  const Account account = AccountAfter(to);
+  return static_cast<std::size_t>(
+      std::count_if(account.ticks.begin(), account.ticks.end(),
+                    [&](const Tick& t) { return t.at > from && t.at <= to; }));
+}
+
 Clock::time_point BeatJudge::MidGap(Clock::time_point after) {
-  const Account account = ReadAccount(output_(), started_, Clock::now());
+  const std::string output = output_();  // before the time it is read by
+  const Account account = ReadAccount(output, started_, Clock::now());
   if (account.armings.empty()) return after;
   const Arming& a = account.armings.back();
   const double k = std::floor(Ms(after - a.at) / a.periodMs - 0.5) + 1;

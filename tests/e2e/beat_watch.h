@@ -54,6 +54,9 @@ class BeatJudge {
   // the armings so far.
   std::vector<std::string> JudgeUnwatched(Clock::time_point from, Clock::time_point to);
 
+  // How many ticks the account tells of from `from` to `to`.
+  std::size_t TicksBetween(Clock::time_point from, Clock::time_point to);
+
   // The first moment after `after` halfway between two places of the beat
   // timer's latest arming: the furthest from any tick.
   Clock::time_point MidGap(Clock::time_point after);

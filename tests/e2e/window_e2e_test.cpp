@@ -180,18 +180,33 @@ TEST_F(RealWindow, BeatsShowsResistsResizingAndClosesCleanly) {
     // Minimised in the middle of a gap and restored five periods later, in
     // the middle of another: a tick the program dropped while minimised
     // leaves the screen a tick out of step with its count, and a timer
-    // started anew on restore is an arming the slider did not ask for.
-    const Clock::time_point minimised = judge.MidGap(Clock::now());
-    std::this_thread::sleep_until(minimised);
-    x.Iconify(window);
-    const auto end = Clock::now() + 3s;
-    while (x.IsShown(window) && Clock::now() < end) std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(x.IsShown(window)) << "the window manager did not minimise the window";
-    std::this_thread::sleep_until(judge.MidGap(minimised + 4 * 301ms));
-    x.Restore(window);
-    ASSERT_NE(x.WaitForWindow("super :)", 5s), 0U);
-    Expect(judge.JudgeUnwatched(minimised, Clock::now()));
+    // started anew on restore is an arming the slider did not ask for. Five
+    // only where each change reached the window before the next tick: one
+    // that took longer is done again.
+    Clock::time_point minimised;
+    for (int attempt = 1;; ++attempt) {
+      minimised = judge.MidGap(Clock::now());
+      std::this_thread::sleep_until(minimised);
+      x.Iconify(window);
+      const auto end = Clock::now() + 3s;
+      while (x.IsShown(window) && Clock::now() < end) std::this_thread::sleep_for(5ms);
+      ASSERT_FALSE(x.IsShown(window)) << "the window manager did not minimise the window";
+      const Clock::time_point hidden = Clock::now();
+      const Clock::time_point restored = judge.MidGap(minimised + 4 * 301ms);
+      std::this_thread::sleep_until(restored);
+      x.Map(window);
+      ASSERT_NE(x.WaitForWindow("super :)", 5s, 5ms), 0U);
+      const Clock::time_point shown = Clock::now();
+      x.Activate(window);
+      if (judge.TicksBetween(minimised, hidden) + judge.TicksBetween(restored, shown) == 0) break;
+      ASSERT_LT(attempt, e2e::kWatchTries)
+          << "each of " << e2e::kWatchTries
+          << " minimises or restores took longer than half a period to reach the window";
+    }
     Expect(judge.Watch(Reader(), 2500ms));
+    // From the minimising to the end of that watch: a read put off while
+    // minimised may come only once the window is shown again.
+    Expect(judge.JudgeUnwatched(minimised, judge.LastWatch().to));
   }
 
   {

@@ -194,10 +194,12 @@ TEST_F(WineDesktop, MinimisedTheBeatGoesOn) {
   }
   SystemCommand("r", true);
   ASSERT_TRUE(WaitUntil([](const Place& p) { return !p.minimised; })) << "it was not restored";
-  for (const std::string& fault : judge_->JudgeUnwatched(minimised, Clock::now())) {
-    ADD_FAILURE() << "while minimised: " << fault;
-  }
   ExpectBeat(6000ms, "restored", 1, 6);
+  // From the minimising to the end of that watch: a tick put off while
+  // minimised may come only once the window is shown again.
+  for (const std::string& fault : judge_->JudgeUnwatched(minimised, judge_->LastWatch().to)) {
+    ADD_FAILURE() << "minimised and restored: " << fault;
+  }
   CloseAndExpectExitZero();
 }
 

@@ -297,9 +297,13 @@ void XDisplay::Iconify(Window window) {
 }
 
 void XDisplay::Restore(Window window) {
+  Map(window);
+  Activate(window);
+}
+
+void XDisplay::Map(Window window) {
   XMapRaised(display_, window);
   XFlush(display_);
-  Activate(window);
 }
 
 void XDisplay::RequestClose(Window window) {

@@ -105,7 +105,10 @@ class XDisplay {
   void ReleaseButton(unsigned button);
   void Click(unsigned button, int x, int y);
   void Iconify(Window window);
+  // Restores it and gives it the focus, as a click on its entry does.
   void Restore(Window window);
+  // Restores it only, at once.
+  void Map(Window window);
   // The window manager's close request (what its close button does).
   void RequestClose(Window window);
 

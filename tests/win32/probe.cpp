@@ -64,7 +64,7 @@ bool reportTicks = true;
 // Between the desktop's timer and the component it serves: tells of each tick.
 class ReportingListener : public ui::TimerListener {
  public:
-  explicit ReportingListener(ui::TimerListener& served) : served_(served) {}
+  ReportingListener(ui::TimerListener& served, unsigned id) : served_(served), id_(id) {}
 
   void TimerFired() noexcept override {
     LARGE_INTEGER now, frequency;
@@ -73,21 +73,23 @@ class ReportingListener : public ui::TimerListener {
     served_.TimerFired();
     if (!reportTicks || !Form1) return;
     std::printf(
-        "beat-test: tick at QueryPerformanceCounter %lld of %lld a second, lamps %06lx %06lx\n",
+        "beat-test: tick at QueryPerformanceCounter %lld of %lld a second, lamps %06lx %06lx, "
+        "timer %u\n",
         static_cast<long long>(now.QuadPart), static_cast<long long>(frequency.QuadPart),
         static_cast<unsigned long>(Form1->Shape1->Brush().Color()),
-        static_cast<unsigned long>(Form1->Shape2->Brush().Color()));
+        static_cast<unsigned long>(Form1->Shape2->Brush().Color()), id_);
     std::fflush(stdout);
   }
 
  private:
   ui::TimerListener& served_;
+  const unsigned id_;  // which timer's tick, as its armings name it
 };
 
 class ReportingTimer : public ui::TimerPeer {
  public:
   ReportingTimer(ui::Desktop& desktop, ui::TimerListener& served)
-      : listener_(served), timer_(desktop.CreateTimer(listener_)) {}
+      : listener_(served, id_), timer_(desktop.CreateTimer(listener_)) {}
 
   bool Start(std::uint32_t periodMs) override {
     LARGE_INTEGER now, frequency;
