@@ -163,8 +163,9 @@ left() {
   w reg query "$vendor_key" >/dev/null && echo "the key $vendor_key"
   [ "$(entries)" = "0 0" ] || echo "uninstall entries named beat: $(entries)"
 }
-nothing_left() { [ -z "$(left)" ]; }
-wait_until 60 nothing_left
+# Each look takes a few Wine programs: bounded by the clock, not by tries.
+deadline=$((SECONDS + 30))
+until [ -z "$(left)" ] || ((SECONDS >= deadline)); do sleep 0.5; done
 while IFS= read -r thing; do
   [ -n "$thing" ] && fail "left after the uninstall: $thing"
 done <<<"$(left)"
