@@ -46,6 +46,7 @@ Scope: user
 InstallModes:
   - interactive
   - silent
+  - silentWithProgress
 InstallerSwitches:
   Silent: /S
   SilentWithProgress: /S

@@ -38,7 +38,7 @@ ensure_test_packages() {
     xvfb openbox x11-utils libx11-dev libxtst-dev libxcomposite-dev \
     weston xwayland libweston-10-dev libwayland-dev libwayland-bin pkgconf \
     at-spi2-core python3-pyatspi dbus-bin dbus-daemon libglib2.0-bin \
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis wine64 python3-pefile \
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis wine64 python3-pefile python3-yaml \
     dpkg-dev lintian desktop-file-utils appstream \
     git devscripts diffoscope-minimal locales mmdebstrap
 }
