@@ -29,6 +29,9 @@
 //                          again before its tick has been served
 //   probe.exe beat         nothing more: the program as it ships, with the
 //                          reports below
+//   probe.exe              the same, as a shortcut starts it: the
+//                          installer's tests install it in the program's
+//                          place
 //
 // In every mode it tells on standard output when it arms a timer, stamped
 // with the performance counter just before the call, for what period and
@@ -224,7 +227,7 @@ void SlowDownTicks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
+  const std::string mode = argc > 1 ? argv[1] : "beat";
   if (mode != "error-box" && mode != "dpi-before-show" && mode != "dpi-change" &&
       mode != "dpi-change-maximised" && mode != "dpi-change-minimised" && mode != "set-face" &&
       mode != "slow-tick" && mode != "beat") {
