@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -117,8 +118,22 @@ TEST(WaylandSession, TheWindowShowsBeatsAndClosesWhenTheCompositorAsks) {
         std::this_thread::sleep_for(50ms);
         return std::nullopt;
       }
-      return e2e::Lamps{e2e::Classify(screen.PixelAt(left + 48, top + 48)),
-                        e2e::Classify(screen.PixelAt(left + 152, top + 48))};
+      const e2e::Rgb leftPixel = screen.PixelAt(left + 48, top + 48);
+      const e2e::Rgb rightPixel = screen.PixelAt(left + 152, top + 48);
+      const e2e::Lamps lamps{e2e::Classify(leftPixel), e2e::Classify(rightPixel)};
+      // With many sessions busy side by side, a shot now and then shows a
+      // lamp in neither of its colours, between two readings that are
+      // right (seen at the first tick). Such a reading is no state of the
+      // screen's and is left out, said on the test's log; a lamp that keeps
+      // a wrong colour still fails, as the screen then never follows the
+      // program.
+      if (lamps.left == e2e::Lamp::Other || lamps.right == e2e::Lamp::Other) {
+        std::fprintf(stderr, "a shot showed the lamps as %d,%d,%d and %d,%d,%d: left out\n",
+                     leftPixel.r, leftPixel.g, leftPixel.b, rightPixel.r, rightPixel.g,
+                     rightPixel.b);
+        return std::nullopt;
+      }
+      return lamps;
     };
     e2e::BeatJudge judge([&running] { return running.Output(); }, started);
     for (const std::string& fault : judge.Watch(
