@@ -20,9 +20,6 @@ Clock::duration Duration(double ms) {
 // two clocks are slewed apart over a run.
 constexpr double kAcrossClocksMs = 5;
 
-// Hold-ups that overlap or follow within the meters' grain are one.
-constexpr double kGrainMs = 3;
-
 std::string At(Clock::time_point t, Clock::time_point origin) {
   std::ostringstream out;
   out.precision(1);
@@ -30,19 +27,14 @@ std::string At(Clock::time_point t, Clock::time_point origin) {
   return out.str();
 }
 
-// The hold-ups as spans, overlapping ones taken as one, in order.
+// The hold-ups in order. Each is one meter thread's, woken late: hold-ups of
+// different threads are not joined, as one processor held while another
+// ran is not the machine held for the two together (under a busy loop on
+// every processor, short ones of different threads overlap all the time).
 std::vector<Stall> Spans(std::vector<Stall> heldUp) {
   std::sort(heldUp.begin(), heldUp.end(),
             [](const Stall& a, const Stall& b) { return a.from < b.from; });
-  std::vector<Stall> spans;
-  for (const Stall& s : heldUp) {
-    if (!spans.empty() && s.from <= spans.back().to + Duration(kGrainMs)) {
-      spans.back().to = std::max(spans.back().to, s.to);
-    } else {
-      spans.push_back(s);
-    }
-  }
-  return spans;
+  return heldUp;
 }
 
 bool HeldAt(const std::vector<Stall>& spans, Clock::time_point t) {

@@ -88,8 +88,8 @@ std::vector<std::string> JudgeTicks(const Account& account, Clock::time_point fr
 std::vector<std::string> JudgeScreen(const Account& account, const std::vector<Change>& screen,
                                      Clock::time_point lastReading, const Bounds& bounds = {});
 
-// Whether a meter saw the machine held longer than kMostHeldMs from `from`
-// to `to` (hold-ups that overlap or follow at once taken as one).
+// Whether a meter saw the machine hold one of its threads longer than
+// kMostHeldMs from `from` to `to`.
 bool HeldLongerThanAllowed(const std::vector<Stall>& heldUp, Clock::time_point from,
                            Clock::time_point to);
 

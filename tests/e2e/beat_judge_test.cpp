@@ -283,12 +283,13 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
     EXPECT_NE(faults.front().find(c.said), std::string::npos) << c.what << ": " << faults.front();
   }
 
-  // The meters: a watch counts unless the machine was held longer than
-  // allowed within it, overlapping hold-ups taken as one.
-  const e2e::Stall a{At(100), At(250)}, b{At(251), At(450)};
-  EXPECT_FALSE(e2e::HeldLongerThanAllowed({a}, At(0), At(1000)));
-  EXPECT_TRUE(e2e::HeldLongerThanAllowed({a, b}, At(0), At(1000)));
-  EXPECT_FALSE(e2e::HeldLongerThanAllowed({a, b}, At(300), At(1000)));
+  // The meters: a watch counts unless a meter's thread was held longer than
+  // allowed within it; hold-ups of different threads that follow one
+  // another are not one.
+  const e2e::Stall a{At(100), At(250)}, b{At(251), At(450)}, c{At(500), At(750)};
+  EXPECT_FALSE(e2e::HeldLongerThanAllowed({a, b}, At(0), At(1000)));
+  EXPECT_TRUE(e2e::HeldLongerThanAllowed({a, c}, At(0), At(1000)));
+  EXPECT_FALSE(e2e::HeldLongerThanAllowed({c}, At(600), At(1000)));
 }
 
 // The account as the program's reports tell it, read from its output.
