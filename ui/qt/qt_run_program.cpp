@@ -11,6 +11,10 @@
 #include "ui/qt/qt_wayland_loss.h"
 #include "ui/qt/qt_x11_loss.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ui {
 
 namespace {
@@ -53,8 +57,26 @@ int RunProgram(int argc, char** argv, const std::string& applicationId,
   if (platformName.startsWith(QLatin1String("wayland"))) qt::SayOnceThatTheWaylandConnectionBroke();
   for (const qt::StartupNote& note : startupNotes) std::fprintf(stderr, "%s\n", note.line.c_str());
 
-  qt::QtDesktop desktop(application);
-  return RunProgramOn(desktop, mainRoutine);
+  int code = 0;
+  {
+    qt::QtDesktop desktop(application);
+    code = RunProgramOn(desktop, mainRoutine);
+  }
+  if (platformName.startsWith(QLatin1String("wayland"))) {
+    // Debian 12's Qt Wayland client now and then deadlocks tearing down its
+    // connection at exit: the display's destructor waits for its event
+    // thread, which waits in the Wayland library for a read that never
+    // comes (seen once in 14 runs side by side). Nothing of the program's
+    // is left to do, and the compositor frees what a client held when its
+    // connection closes, so the process ends here, its output flushed and,
+    // in the sanitizer build, its leaks looked for first.
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace ui
