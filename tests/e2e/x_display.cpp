@@ -45,11 +45,14 @@ Window XDisplay::FindWhere(Window root, const std::function<bool(Window)>& wante
 
 Window XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
                                std::chrono::milliseconds poll) {
-  const auto titled = [this, &title](Window window) { return Title(window) == title; };
+  // Shown, in the same walk: a window of that title not shown (one being
+  // made, or one the toolkit keeps unmapped) must not hide the one that is.
+  const auto titled = [this, &title](Window window) {
+    return Title(window) == title && IsShown(window);
+  };
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    const Window window = FindWhere(DefaultRootWindow(display_), titled);
-    if (window && IsShown(window)) return window;
+    if (const Window window = FindWhere(DefaultRootWindow(display_), titled)) return window;
     std::this_thread::sleep_for(poll);
   }
   return 0;
