@@ -14,7 +14,21 @@ set(changes
   # ... and for one user, in the Documents folder.
   "$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@|@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@|1"
   "HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall|SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall|4"
-  "Function .onInit\n|Function .onInit\n  Call RefuseDowngrade\n|1")
+  "Function .onInit\n|Function .onInit\n  Call RefuseDowngrade\n|1"
+  # The publisher's key, which the installer makes for its own, goes too once
+  # it is empty.
+  "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n|  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"\n|1")
+# The uninstaller's Delete lines, which cpack makes in the order the staging
+# folder lists its files (and the uninstaller is packed in the installer):
+# one for each file the File lines install, from the same list
+# (installed_files, CMakeLists.txt).
+if(NOT installed_files)
+  message(FATAL_ERROR "installed_files is not set: the files the installer installs")
+endif()
+list(TRANSFORM installed_files PREPEND "  Delete \"$INSTDIR\\" OUTPUT_VARIABLE delete_lines)
+list(TRANSFORM delete_lines APPEND "\"")
+list(JOIN delete_lines "\n" delete_lines)
+list(APPEND changes "@CPACK_NSIS_DELETE_FILES@\n|${delete_lines}\n|1")
 foreach(change IN LISTS changes)
   string(REPLACE "|" ";" change "${change}")
   list(GET change 0 from)

@@ -47,7 +47,11 @@ done
 # The wineserver leaves its parent, but it carries the harness's tag like
 # everything else started from here, and ends with it.
 begin_harness BEAT_WINE_RUN
-export WINEDEBUG=fixme-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's menu builder is kept out from the prefix's set-up on: it would write
+# menu entries and folders into the caller's home. The caller's own
+# overrides are kept.
+export WINEDEBUG=fixme-all
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml=;winemenubuilder.exe=d"
 wine=${WINE:-/usr/lib/wine/wine64}
 wineserver=$(dirname "$wine")/wineserver
 
