@@ -148,7 +148,7 @@ Bounds BoundsOfThisRun() {
   const char* emulated = std::getenv("BEAT_WINE32_EMULATED");
   if (!emulated || std::string(emulated) != "1") return {};
   const Bounds usual;
-  return {3 * usual.servedWithinMs, 3 * usual.screenCatchesUpMs};
+  return {3 * usual.servedWithinMs, 3 * usual.screenCatchesUpMs, 3 * usual.tickLateMs};
 }
 
 std::vector<std::string> JudgeTicks(const Account& account, Clock::time_point from,
@@ -204,6 +204,13 @@ std::vector<std::string> JudgeTicks(const Account& account, Clock::time_point fr
       }
       const Clock::time_point oldest = place(a, first);
       const bool held = HeldWithin(spans, oldest, tick->at);
+      if (!account.counted && oldest >= from && !held && Ms(tick->at - last) > bounds.tickLateMs) {
+        std::ostringstream out;
+        out << "the tick at " << At(tick->at, origin) << " came " << Ms(tick->at - last)
+            << " ms after its place, and no meter saw the program held: the timer is off the "
+               "places of its arming (started anew where no arming was told?)";
+        faults.push_back(out.str());
+      }
       // Deadlines merge where the program was served late; where no meter
       // saw the machine hold it, it served its timer late by itself.
       if (account.counted && tick->expirations > 1 && oldest >= from && !held) {

@@ -51,11 +51,18 @@ struct Bounds {
   // than a period at the starting pace, so that a tick the program counted
   // but did not paint leaves the screen a tick out of step, and fails.
   double screenCatchesUpMs = 250;
+  // Under Wine, whose timer counts nothing, from a place to its tick. A
+  // quiet machine serves one within a few milliseconds, in the system's
+  // loops too; a timer started anew in the middle of a gap, inside the
+  // desktop's timer where no arming is told, stands half a period (150 ms
+  // at the starting pace) off its places from then on, and fails.
+  double tickLateMs = 100;
 };
 // The bounds of this run: where the program runs emulated (the 32-bit
 // Wine harness says so in BEAT_WINE32_EMULATED=1) each tick costs it many
 // times the processor time, so they are three times as long. The program
-// then reports its lamps, which catch a tick not painted instead.
+// then reports its lamps, which catch a tick not painted instead; a timer
+// started anew inside the desktop's timer is then not caught.
 Bounds BoundsOfThisRun();
 
 // A watch during which a meter saw the machine held longer than this does
@@ -77,7 +84,8 @@ std::vector<std::string> JudgeArmings(const Account& account, const std::vector<
 // The faults of the ticks from `from` to `to`: none before its place, every
 // place up to `to` less the bound has one, unless `heldUp` (the meters'
 // hold-ups) covers it where the timer counts nothing; each within the
-// bound of its place; and, where the program reports its lamps, they
+// bound of its place (under Wine, within tickLateMs unless a meter saw the
+// program held meanwhile); and, where the program reports its lamps, they
 // alternate, left lit then right.
 std::vector<std::string> JudgeTicks(const Account& account, Clock::time_point from,
                                     Clock::time_point to, const std::vector<Stall>& heldUp,

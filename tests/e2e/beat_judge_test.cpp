@@ -92,8 +92,8 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
        [] { return All(Beat(200), Screen(Beat(200), 500, 5000, 200)); }, nullptr},
       {"painted later than the screen's bound",
        [] { return All(Beat(), Screen(Beat(), 500, 5000, 300)); }, "no longer follows"},
-      {"under Wine, served 250 ms late",
-       [] { return All(Beat(250, 5000, true), Screen(Beat(250, 5000, true))); }, nullptr},
+      {"under Wine, served 60 ms late",
+       [] { return All(Beat(60, 5000, true), Screen(Beat(60, 5000, true))); }, nullptr},
       {"deadlines merged where a meter saw the program held (counted)",
        [] {
          const Account a = Merged();
@@ -221,6 +221,23 @@ TEST(BeatJudge, PassesABeatServedLateAndFailsEachFault) {
          }
          const e2e::Stall held{due - std::chrono::milliseconds(5),
                                due + std::chrono::milliseconds(320)};
+         return e2e::JudgeTicks(a, At(0), At(5000), {held});
+       },
+       nullptr},
+      {"under Wine, the timer started anew in the middle of a gap, where no arming is told",
+       [] {
+         Account a = Beat(0.3, 5000, true);
+         for (std::size_t i = 6; i < a.ticks.size(); ++i) {
+           a.ticks[i].at += std::chrono::milliseconds(150);
+         }
+         return e2e::JudgeTicks(a, At(0), At(5000), {});
+       },
+       "off the places"},
+      {"under Wine, a tick 150 ms late where a meter saw the program held",
+       [] {
+         Account a = Beat(0.3, 5000, true);
+         a.ticks[6].at += std::chrono::milliseconds(150);
+         const e2e::Stall held{a.ticks[6].at - std::chrono::milliseconds(100), a.ticks[6].at};
          return e2e::JudgeTicks(a, At(0), At(5000), {held});
        },
        nullptr},
