@@ -253,25 +253,33 @@ def parse_contenders(parser, positions):
     return args, contenders, names, ratios, [int(p) for p in args.positions.split(",")]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    args, contenders, names, ratios, positions = parse_contenders(parser, "1000,700")
-
-    load_before = read("/proc/loadavg").split()[:3]
+def in_turns(args, contenders, positions, run, **fill):
+    """Each contender's command at each position, filled in and given to
+    `run`, round after round, each round starting one contender later; the
+    rows `run` gave, each printed as a JSON line as it comes."""
     runs = []
     for round_ in range(args.rounds):
         turn = contenders[round_ % len(contenders):] + contenders[:round_ % len(contenders)]
         for position in positions:
             for name, command in turn:
-                filled = command.format(position=position, period=1001 - position,
-                                        seconds=f"{args.seconds:g}")
-                row = measure(shlex.split(filled), args.seconds)
+                row = run(command.format(position=position, period=1001 - position,
+                                         seconds=f"{args.seconds:g}", **fill))
                 if row is None:
                     continue
                 row.update(contender=name, round=round_ + 1, position=position)
                 runs.append(row)
                 print(json.dumps(row), flush=True)
         print(f"round {round_ + 1} of {args.rounds} done", file=sys.stderr)
+    return runs
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    args, contenders, names, ratios, positions = parse_contenders(parser, "1000,700")
+
+    load_before = read("/proc/loadavg").split()[:3]
+    runs = in_turns(args, contenders, positions,
+                    lambda filled: measure(shlex.split(filled), args.seconds))
     load_after = read("/proc/loadavg").split()[:3]
 
     print(f"\n{args.rounds} rounds in turns, {args.seconds:g} s each run, measured for "

@@ -123,24 +123,15 @@ def main():
     args, contenders, names, ratios, positions = cost.parse_contenders(parser, "700,901")
 
     load_before = cost.read("/proc/loadavg").split()[:3]
-    runs = []
     fd, ticks_path = tempfile.mkstemp(prefix="beat-ticks.")
     os.close(fd)
+
+    def run(filled):
+        os.truncate(ticks_path, 0)
+        return measure(args.watch, shlex.split(filled), ticks_path, args.seconds)
+
     try:
-        for round_ in range(args.rounds):
-            turn = contenders[round_ % len(contenders):] + contenders[:round_ % len(contenders)]
-            for position in positions:
-                for name, command in turn:
-                    os.truncate(ticks_path, 0)
-                    filled = command.format(position=position, period=1001 - position,
-                                            seconds=f"{args.seconds:g}", ticks=ticks_path)
-                    row = measure(args.watch, shlex.split(filled), ticks_path, args.seconds)
-                    if row is None:
-                        continue
-                    row.update(contender=name, round=round_ + 1, position=position)
-                    runs.append(row)
-                    print(json.dumps(row), flush=True)
-            print(f"round {round_ + 1} of {args.rounds} done", file=sys.stderr)
+        runs = cost.in_turns(args, contenders, positions, run, ticks=ticks_path)
     finally:
         os.unlink(ticks_path)
     load_after = cost.read("/proc/loadavg").split()[:3]
