@@ -131,7 +131,10 @@ Account ReadAccount(const std::string& output, Clock::time_point started, Clock:
     const auto parsed = Parse(line, rawAhead, why);
     if (!why.empty()) return Failed(why);
     if (!parsed) continue;
-    if (parsed->at < started || parsed->at > read) {
+    // Wine's stamps are carried over from its counter's clock, so a stamp
+    // taken just before the output was read may land a little after it.
+    constexpr auto kCarried = std::chrono::milliseconds(5);
+    if (parsed->at < started - kCarried || parsed->at > read + kCarried) {
       std::ostringstream out;
       out << "the program reported a stamp " << Ms(parsed->at - started)
           << " ms after its start, while " << Ms(read - started)
