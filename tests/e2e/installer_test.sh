@@ -116,12 +116,13 @@ unix_desktop_folder=$(unix_path "$desktop_folder")
 [ -z "$(ls -A "$unix_desktop_folder" 2>/dev/null)" ] ||
   fail "the Desktop $desktop_folder holds things before the install: $(ls -A "$unix_desktop_folder")"
 
-# install NAME INSTALLER: runs it silently, as a package manager does;
-# its exit code in $status.
+# install NAME INSTALLER [STATUS [WHY]]: runs it silently, as a package
+# manager does; it must exit with STATUS (0 unless given).
 install() {
   echo "== $1: $2 /S"
   w "$2" /S >/dev/null
-  status=$?
+  local status=$?
+  [ "$status" -eq "${3:-0}" ] || fail "it exited with $status, not ${3:-0}${4:+ ($4)}"
 }
 # installed VERSION EXE: the files, the shortcut and the one entry, as
 # VERSION installs them with EXE as beat.exe.
@@ -172,21 +173,18 @@ installed() {
 }
 
 install "the release's installer" "$release"
-[ "$status" -eq 0 ] || fail "it exited with $status"
 installed "$version" "$beat_exe"
 
 install "the same, with the probe in beat.exe's place" "$stand_in"
-[ "$status" -eq 0 ] || fail "it exited with $status"
 installed "$version" "$probe_exe"
 echo "== started by what the shortcut names: $target"
 "${window_test[@]}" "$wine" "$target" || fail "the real-window test failed on the installed program"
 
 install "the next version, $next_version" "$next"
-[ "$status" -eq 0 ] || fail "it exited with $status"
 installed "$next_version" "$beat_exe"
 
-install "the older version, $version, over $next_version" "$release"
-[ "$status" -eq 3 ] || fail "it exited with $status, not 3 (refused: a newer one is installed)"
+install "the older version, $version, over $next_version" "$release" 3 \
+  "refused: a newer one is installed"
 installed "$next_version" "$beat_exe"
 
 # As a package manager does: the entry's QuietUninstallString, a quoted

@@ -24,6 +24,7 @@
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/program_output.h"
 #include "tests/e2e/stall_meter.h"
+#include "tests/e2e/temporary_folder.h"
 #include "tests/e2e/x_display.h"
 
 namespace {
@@ -281,13 +282,8 @@ TEST_F(RealWindow, BeatsOnWhileAnErrorBoxOrTheSystemMenuIsOpen) {
 // face and the label's text follow; the lamps keep theirs.
 TEST_F(RealWindow, FollowsTheDesktopsColoursWhileItRuns) {
   if (!kdeColours) GTEST_SKIP() << "needs --kde-colours and a session bus of its own";
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kde-colours-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const struct Remove {
-    std::filesystem::path folder;
-    ~Remove() { std::filesystem::remove_all(folder); }
-  } remove{folder};
+  const e2e::TemporaryFolder temporary("kde-colours");
+  const std::filesystem::path& folder = temporary.Path();
   const auto scheme = [&folder](e2e::Rgb face, e2e::Rgb text) {
     std::ofstream(folder / "kdeglobals")
         << "[Colors:Button]\nBackgroundNormal=" << face.r << "," << face.g << "," << face.b

@@ -32,6 +32,7 @@
 #include "tests/e2e/inspector_output.h"
 #include "tests/e2e/lamps.h"
 #include "tests/e2e/stall_meter.h"
+#include "tests/e2e/temporary_folder.h"
 #include "tests/e2e/wine_desktop.h"
 #include "tests/e2e/x_display.h"
 
@@ -129,15 +130,9 @@ TEST_F(WineDesktop, BeatsOnWhileTheSystemRunsItsOwnLoops) {
 TEST_F(WineDesktop, BeatsOnWhileTheErrorBoxIsOpen) {
   // A name with a dot of its own: the box is titled with all but the
   // extension.
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("beat-probe-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path probe = folder / "beat.probe.exe";
+  const e2e::TemporaryFolder folder("beat-probe");
+  const std::filesystem::path probe = folder.Path() / "beat.probe.exe";
   std::filesystem::copy_file(probeExe, probe, std::filesystem::copy_options::overwrite_existing);
-  const struct Remove {
-    std::filesystem::path folder;
-    ~Remove() { std::filesystem::remove_all(folder); }
-  } remove{folder};
   ASSERT_NO_FATAL_FAILURE(Start({wine, probe.string(), "error-box"}));
   // Emulated on a busy machine, the box can take more than 10 s to appear.
   const Window box = x_.WaitForWindow("beat.probe", 30s);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/temporary_folder.h"
 #include "tests/e2e/x_display.h"
 #include "tests/pictures/picture.h"
 #include "tests/pictures/png_file.h"
@@ -130,13 +131,8 @@ int main(int argc, char** argv) {
 
   // The program's look as the desktop gives it by default: none of the
   // caller's settings of the toolkit, its theme or its fonts.
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("window-picture-" + std::to_string(getpid()));
-  std::filesystem::create_directories(home);
-  const struct Remove {
-    std::filesystem::path folder;
-    ~Remove() { std::filesystem::remove_all(folder); }
-  } remove{home};
+  const e2e::TemporaryFolder temporary("window-picture");
+  const std::filesystem::path& home = temporary.Path();
   const std::map<std::string, std::string> pinned = {
       {"HOME", home.string()},
       {"XDG_CONFIG_HOME", (home / "config").string()},
